@@ -1,0 +1,475 @@
+#include "engine/BrisalProcessor.h"
+
+#include "plugin/PluginInfo.h"
+
+#include <cmath>
+
+namespace
+{
+using brisal::slotOf;
+
+constexpr int kEqInSlot = slotOf ("eqIn");
+constexpr int kStepSlot = slotOf ("step");
+constexpr int kRangeSlot = slotOf ("range");
+constexpr int kStModeSlot = slotOf ("stMode");
+constexpr int kIronSlot = slotOf ("iron");
+constexpr int kAutoGainSlot = slotOf ("autoGain");
+constexpr int kDeltaSlot = slotOf ("delta");
+constexpr int kMixSlot = slotOf ("mix");
+constexpr int kOsSlot = slotOf ("os");
+constexpr int kSideBOffset = slotOf ("lowFreq2");
+static_assert (kSideBOffset == 9 && slotOf ("bypass") == 29);
+
+// JUCE 7's SmoothedValue restarts a ramp on any target that differs at all; a target that is
+// approximately the current one must leave a running ramp alone.
+template <typename Smoothed>
+void setTarget (Smoothed& ramp, float target) noexcept
+{
+    if (! juce::approximatelyEqual (ramp.getTargetValue(), target))
+        ramp.setTargetValue (target);
+}
+
+float ironTarget (float rawIron) noexcept
+{
+    return juce::jlimit (0.0f, 10.0f, rawIron);
+}
+} // namespace
+
+BrisalProcessor::BrisalProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, &undoManager, "BRISAL", brisal::createParameterLayout()),
+      platform (*this, apvts, undoManager)
+{
+    for (int i = 0; i < brisal::numParameters; ++i)
+        parameterValues[(size_t) i] = apvts.getRawParameterValue (brisal::paramIds[(size_t) i]);
+    parameterValues[kOutputSlot] = apvts.getRawParameterValue ("output");
+    parameterValues[kBypassSlot] = apvts.getRawParameterValue ("bypass");
+    bypassParameter = apvts.getParameter ("bypass");
+    dryRing.clear();
+}
+
+BrisalProcessor::~BrisalProcessor() = default;
+
+const juce::String BrisalProcessor::getName() const
+{
+    return brisal::productName;
+}
+
+juce::AudioProcessorParameter* BrisalProcessor::getBypassParameter() const
+{
+    return bypassParameter;
+}
+
+int BrisalProcessor::getNumPrograms()
+{
+    return platform.numPrograms();
+}
+
+int BrisalProcessor::getCurrentProgram()
+{
+    return platform.currentProgram();
+}
+
+void BrisalProcessor::setCurrentProgram (int index)
+{
+    platform.setCurrentProgram (index);
+}
+
+const juce::String BrisalProcessor::getProgramName (int index)
+{
+    return platform.programName (index);
+}
+
+void BrisalProcessor::getStateInformation (juce::MemoryBlock& dest)
+{
+    platform.getState (dest);
+}
+
+void BrisalProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    platform.setState (data, sizeInBytes);
+}
+
+bool BrisalProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return in == out || (in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo());
+}
+
+int BrisalProcessor::choiceIndex (int slot) const noexcept
+{
+    return (int) brisal::nearestEven ((double) raw (slot));
+}
+
+float BrisalProcessor::outputGainTarget() const noexcept
+{
+    const auto db = raw (kOutputSlot);
+    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+}
+
+bool BrisalProcessor::wantsEngage() const noexcept
+{
+    return ! engine.isNeutral() || engine.iron.isRamping() || engine.iron.currentAmount() > 0.0;
+}
+
+//==============================================================================
+void BrisalProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    baseRate = sampleRate;
+    subBlockSize = std::max (16, maximumExpectedSamplesPerBlock);
+
+    for (size_t slot = 1; slot <= 2; ++slot)
+    {
+        auto os = std::make_unique<juce::dsp::Oversampling<float>> (
+            2, slot, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+        os->initProcessing ((size_t) subBlockSize);
+        oversamplers[slot] = std::move (os);
+    }
+
+    if (scratch.getNumChannels() != 5 || scratch.getNumSamples() != subBlockSize)
+        scratch.setSize (5, subBlockSize);
+
+    dryRing.clear();
+    dryWritePos = 0;
+
+    outputRamp.reset (sampleRate, kOutputSeconds);
+    outputRamp.setCurrentAndTargetValue (outputGainTarget());
+    bypassRamp.reset (sampleRate, kBypassSeconds);
+    bypassRamp.setCurrentAndTargetValue (isOn (kBypassSlot) ? 1.0f : 0.0f);
+    engage.reset (sampleRate, kEngageSeconds);
+    autoGainRamp.reset (sampleRate, kAutoGainSeconds);
+    mixRamp.reset (sampleRate, kMixSeconds);
+    deltaRamp.reset (sampleRate, kMixSeconds);
+    appliedValid = false;
+
+    bandListen.prepare (sampleRate);
+
+    modeSwitchPending = false;
+    modeHold = 0;
+    osIndex = -1;
+    setOversamplingIndex (juce::jlimit (0, 2, choiceIndex (kOsSlot)));
+    engine.setStereoMode (appliedSettings.stereoMode);
+
+    engage.setCurrentAndTargetValue (wantsEngage() ? 1.0f : 0.0f);
+
+    updateGainTargets();
+    autoGainRamp.setCurrentAndTargetValue (autoGainRamp.getTargetValue());
+    mixRamp.setCurrentAndTargetValue (mixRamp.getTargetValue());
+    deltaRamp.setCurrentAndTargetValue (deltaRamp.getTargetValue());
+}
+
+void BrisalProcessor::setOversamplingIndex (int index) noexcept
+{
+    if (index == osIndex)
+        return;
+    osIndex = index;
+
+    const double rate = std::ldexp (baseRate, index);
+    engine.setSampleRate (rate);
+    updateFilters();
+    engine.iron.setup (rate, ironTarget (raw (kIronSlot)));
+
+    engineLatency = 0;
+    if (index > 0 && oversamplers[(size_t) index] != nullptr)
+    {
+        auto& os = *oversamplers[(size_t) index];
+        os.reset();
+        engineLatency = (int) std::lround (os.getLatencyInSamples());
+    }
+
+    if (engineLatency != reportedLatency)
+    {
+        reportedLatency = engineLatency;
+        setLatencySamples (engineLatency);
+    }
+}
+
+void BrisalProcessor::updateFilters() noexcept
+{
+    const int step = choiceIndex (kStepSlot);
+    const int range = choiceIndex (kRangeSlot);
+
+    auto sideSettings = [&] (int offset) {
+        brisal::RawBandValues v;
+        v.lowFreq = raw (offset + 0);
+        v.lowGain = raw (offset + 1);
+        v.midFreq = raw (offset + 2);
+        v.midGain = raw (offset + 3);
+        v.midQ = raw (offset + 4);
+        v.highFreq = raw (offset + 5);
+        v.highGain = raw (offset + 6);
+        v.hpfIndex = choiceIndex (offset + 7);
+        v.lpfIndex = choiceIndex (offset + 8);
+        return bandSettingsFromParameters (v, step, range);
+    };
+
+    EngineSettings settings;
+    settings.sideA = sideSettings (0);
+    settings.sideB = sideSettings (kSideBOffset);
+    settings.stereoMode = juce::jlimit (0, 2, choiceIndex (kStModeSlot));
+    settings.eqIn = isOn (kEqInSlot);
+
+    engine.setBands (settings);
+
+    if (appliedValid && settings == appliedSettings)
+        return;
+
+    appliedSettings = settings;
+    appliedValid = true;
+    autoGainOffsetDb = 0.0f;
+}
+
+void BrisalProcessor::updateGainTargets() noexcept
+{
+    const float a = isOn (kAutoGainSlot) ? autoGainOffsetDb : 0.0f;
+    setTarget (autoGainRamp, a > -100.0f ? std::pow (10.0f, a / 20.0f) : 0.0f);
+    autoGainDb.store (a, std::memory_order_relaxed);
+    setTarget (mixRamp, juce::jlimit (0.0f, 1.0f, raw (kMixSlot) / 100.0f));
+    setTarget (deltaRamp, isOn (kDeltaSlot) ? 1.0f : 0.0f);
+}
+
+void BrisalProcessor::updateStereoModeSwitch (int numSamples) noexcept
+{
+    const int mode = appliedSettings.stereoMode;
+
+    if (mode != engine.getStereoMode() || modeSwitchPending)
+    {
+        modeSwitchPending = true;
+        setTarget (engage, 0.0f);
+        if (engage.isSmoothing() || engage.getCurrentValue() > 0.0f)
+            return;
+
+        engine.setStereoMode (mode);
+        modeSwitchPending = false;
+        modeHold = engineLatency + kModeHoldExtraSamples;
+    }
+
+    if (modeHold >= 1)
+    {
+        setTarget (engage, 0.0f);
+        modeHold -= numSamples;
+    }
+    else
+    {
+        setTarget (engage, wantsEngage() ? 1.0f : 0.0f);
+    }
+}
+
+//==============================================================================
+void BrisalProcessor::fixupChannels (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int ins = getMainBusNumInputChannels();
+    const int outs = getMainBusNumOutputChannels();
+    const int available = buffer.getNumChannels();
+
+    if (ins == 1 && outs == 2)
+    {
+        if (available >= 2 && buffer.getNumSamples() > 0)
+            buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+        return;
+    }
+
+    for (int ch = ins; ch < std::min (outs, available); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
+
+int BrisalProcessor::outputChannelsInUse (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    return std::min ({ buffer.getNumChannels(), getMainBusNumOutputChannels(), 2 });
+}
+
+void BrisalProcessor::pushDryDelay (const float* left, const float* right, int n) noexcept
+{
+    auto* ringL = dryRing.getWritePointer (0);
+    auto* ringR = dryRing.getWritePointer (1);
+    auto* dryL = scratch.getWritePointer (1);
+    auto* dryR = scratch.getWritePointer (2);
+    constexpr int mask = dryRingSize - 1;
+
+    for (int i = 0; i < n; ++i)
+    {
+        ringL[dryWritePos] = left[i];
+        ringR[dryWritePos] = right[i];
+        const int readPos = (dryWritePos - engineLatency) & mask;
+        dryL[i] = ringL[readPos];
+        dryR[i] = ringR[readPos];
+        dryWritePos = (dryWritePos + 1) & mask;
+    }
+}
+
+void BrisalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    platform.onAudioBlock (buffer, midi, false);
+    midi.clear();
+
+    fixupChannels (buffer);
+    const int n = buffer.getNumSamples();
+    const int c = outputChannelsInUse (buffer);
+
+    setOversamplingIndex (juce::jlimit (0, 2, choiceIndex (kOsSlot)));
+    updateFilters();
+    engine.iron.setTarget (ironTarget (raw (kIronSlot)));
+    setTarget (outputRamp, outputGainTarget());
+    setTarget (bypassRamp, isOn (kBypassSlot) ? 1.0f : 0.0f);
+
+    updateStereoModeSwitch (n);
+    bandListen.setup (soloRequest.load (std::memory_order_relaxed), appliedSettings.sideA, appliedSettings.sideB,
+                      engine.getStereoMode());
+    updateGainTargets();
+
+    // A buffer without channels has nothing to process, and channel 0 does not exist.
+    if (buffer.getNumChannels() == 0 || scratch.getNumSamples() == 0)
+        return;
+
+    for (int start = 0; start < n; start += subBlockSize)
+    {
+        const int k = std::min (subBlockSize, n - start);
+        float* left = buffer.getWritePointer (0, start);
+        float* right = nullptr;
+        if (c == 2)
+        {
+            right = buffer.getWritePointer (1, start);
+        }
+        else
+        {
+            right = scratch.getWritePointer (0);
+            juce::FloatVectorOperations::copy (right, left, k);
+        }
+
+        processSubBlock (left, right, k);
+    }
+
+    if (c > 0)
+        platform.applyStateChangeGate (buffer.getArrayOfWritePointers(), c, n, getSampleRate(), engineLatency,
+                                       kGateHoldMs);
+}
+
+void BrisalProcessor::processSubBlock (float* left, float* right, int n) noexcept
+{
+    pushDryDelay (left, right, n);
+
+    if (osIndex == 0)
+    {
+        engine.process (left, right, n);
+        engine.iron.process (left, right, n);
+    }
+    else
+    {
+        float* channels[] = { left, right };
+        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
+        auto& os = *oversamplers[(size_t) osIndex];
+        auto up = os.processSamplesUp (block);
+        const int upCount = (int) up.getNumSamples();
+        engine.process (up.getChannelPointer (0), up.getChannelPointer (1), upCount);
+        engine.iron.process (up.getChannelPointer (0), up.getChannelPointer (1), upCount);
+        os.processSamplesDown (block);
+    }
+
+    const bool listening = bandListen.isRunning();
+    if (listening)
+        bandListen.process (scratch.getReadPointer (1), scratch.getReadPointer (2), scratch.getWritePointer (3),
+                            scratch.getWritePointer (4), n);
+
+    mixSubBlock (left, right, n);
+}
+
+void BrisalProcessor::mixSubBlock (float* left, float* right, int n) noexcept
+{
+    const float* dryL = scratch.getReadPointer (1);
+    const float* dryR = scratch.getReadPointer (2);
+    const bool listening = bandListen.isRunning();
+
+    const bool anyRamp = engage.isSmoothing() || outputRamp.isSmoothing() || bypassRamp.isSmoothing()
+                         || autoGainRamp.isSmoothing() || mixRamp.isSmoothing() || deltaRamp.isSmoothing();
+
+    if (! anyRamp && ! listening)
+    {
+        if (bypassRamp.getCurrentValue() >= 1.0f)
+        {
+            juce::FloatVectorOperations::copy (left, dryL, n);
+            juce::FloatVectorOperations::copy (right, dryR, n);
+            return;
+        }
+
+        const float e = engage.getCurrentValue();
+        const float m = mixRamp.getCurrentValue();
+        if (deltaRamp.getCurrentValue() <= 0.0f && (e <= 0.0f || m <= 0.0f))
+        {
+            // The general formula at engage 0 and delta 0: y = d * (1 + (g - 1) * m) * v.
+            const float g = autoGainRamp.getCurrentValue();
+            const float gain = (1.0f + (g - 1.0f) * m) * outputRamp.getTargetValue();
+            juce::FloatVectorOperations::multiply (left, dryL, gain, n);
+            juce::FloatVectorOperations::multiply (right, dryR, gain, n);
+            return;
+        }
+    }
+
+    const float* listenL = scratch.getReadPointer (3);
+    const float* listenR = scratch.getReadPointer (4);
+
+    auto raisedCosine = [] (float b) { return 0.5f - 0.5f * std::cos (3.1415927f * b); };
+    const bool bypassMoving = bypassRamp.isSmoothing();
+    const float steadyA = raisedCosine (bypassRamp.getCurrentValue());
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float e = engage.getNextValue();
+        const float g = autoGainRamp.getNextValue();
+        const float m = mixRamp.getNextValue();
+        const float t = deltaRamp.getNextValue();
+        const float v = outputRamp.getNextValue();
+        const float b = bypassRamp.getNextValue();
+        const float a = bypassMoving ? raisedCosine (b) : steadyA;
+        const float h = listening ? bandListen.nextGain() : 0.0f;
+
+        auto mixOne = [&] (float w, float d, float l) {
+            float y = ((((w - d) * e + d) * g - d) * m + d - d * t) * v;
+            if (listening)
+                y = y + (l - y) * h;
+            return (d - y) * a + y;
+        };
+
+        left[i] = mixOne (left[i], dryL[i], listenL[i]);
+        right[i] = mixOne (right[i], dryR[i], listenR[i]);
+    }
+}
+
+void BrisalProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    platform.onAudioBlock (buffer, midi, true);
+    midi.clear();
+    passDryDelayed (buffer);
+}
+
+void BrisalProcessor::passDryDelayed (juce::AudioBuffer<float>& buffer) noexcept
+{
+    fixupChannels (buffer);
+    if (buffer.getNumChannels() == 0 || scratch.getNumSamples() == 0)
+        return;
+
+    const int n = buffer.getNumSamples();
+    const int c = outputChannelsInUse (buffer);
+
+    for (int start = 0; start < n; start += subBlockSize)
+    {
+        const int k = std::min (subBlockSize, n - start);
+        float* left = buffer.getWritePointer (0, start);
+        const float* right = left;
+        if (c == 2)
+            right = buffer.getReadPointer (1, start);
+        else
+            juce::FloatVectorOperations::copy (scratch.getWritePointer (0), left, k);
+
+        pushDryDelay (left, c == 2 ? right : scratch.getReadPointer (0), k);
+        juce::FloatVectorOperations::copy (left, scratch.getReadPointer (1), k);
+        if (c == 2)
+            juce::FloatVectorOperations::copy (buffer.getWritePointer (1, start), scratch.getReadPointer (2), k);
+    }
+}

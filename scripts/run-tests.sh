@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds everything and runs the whole test suite.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/install-deps.sh
+export CCACHE_BASEDIR="$root"
+jobs="$(nproc)"
+
+cmake --preset dev
+cmake --build --preset dev -j "$jobs"
+
+# UI tests need a display; a virtual one with 24-bit colour stands in on a headless machine.
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset dev -j "$jobs"

@@ -1,0 +1,119 @@
+// Loads the built VST3 module through JUCE's own VST3 hosting, as a host would, and plays audio through it.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+
+class Vst3Host : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    static void TearDownTestSuite() { juceInit.reset(); }
+
+    void SetUp() override
+    {
+        formats.addFormat (new juce::VST3PluginFormat());
+        auto* format = formats.getFormat (0);
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, BRISAL_VST3_PATH);
+        ASSERT_EQ (found.size(), 1) << "no plug-in in " << BRISAL_VST3_PATH;
+        description = *found[0];
+
+        juce::String error;
+        instance = formats.createPluginInstance (description, kRate, kBlock, error);
+        ASSERT_NE (instance, nullptr) << error;
+    }
+
+    void TearDown() override
+    {
+        instance.reset();
+        // Let the module's own message thread settle before the next instance.
+        pumpMessages (50);
+    }
+
+    static void pumpMessages (int ms)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    juce::AudioProcessorParameter* parameterNamed (const juce::String& name)
+    {
+        for (auto* p : instance->getParameters())
+            if (p->getName (64) == name)
+                return p;
+        return nullptr;
+    }
+
+    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
+    juce::AudioPluginFormatManager formats;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> Vst3Host::juceInit;
+} // namespace
+
+TEST_F (Vst3Host, DescribesItselfAsTheMakerPublishesIt)
+{
+    EXPECT_EQ (description.name, "BRISAL EQ");
+    EXPECT_EQ (description.manufacturerName, "Vemo DSP");
+    EXPECT_EQ (description.version, "1.0.2");
+    EXPECT_TRUE (description.category.contains ("Fx"));
+    EXPECT_TRUE (description.category.contains ("EQ"));
+    EXPECT_FALSE (description.isInstrument);
+}
+
+TEST_F (Vst3Host, ListsOurThirtyParametersFirstAndInOrder)
+{
+    const char* names[] = { "Low Freq", "Low Gain", "Mid Freq", "Mid Gain", "Mid Q", "High Freq", "High Gain",
+                            "HPF", "LPF", "Low Freq B", "Low Gain B", "Mid Freq B", "Mid Gain B", "Mid Q B",
+                            "High Freq B", "High Gain B", "HPF B", "LPF B", "EQ In", "Step", "Range", "Stereo",
+                            "Edit", "Iron", "Level", "Auto Gain", "Delta", "Mix", "Oversampling", "Bypass" };
+    const auto& params = instance->getParameters();
+    ASSERT_GE (params.size(), 30);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ (params[i]->getName (64), juce::String (names[i])) << i;
+
+    EXPECT_EQ (params[2]->getCurrentValueAsText(), "1.00 kHz");
+    EXPECT_EQ (params[23]->getCurrentValueAsText(), "5.0");
+    EXPECT_EQ (params[27]->getCurrentValueAsText(), "100 %");
+    EXPECT_EQ (params[28]->getCurrentValueAsText(), "2x");
+}
+
+TEST_F (Vst3Host, NeutralSettingsPassTheInputDelayedByTheReportedLatency)
+{
+    auto* iron = parameterNamed ("Iron");
+    ASSERT_NE (iron, nullptr);
+    iron->setValueNotifyingHost (0.0f);
+
+    instance->setPlayConfigDetails (2, 2, kRate, kBlock);
+    instance->prepareToPlay (kRate, kBlock);
+    pumpMessages (100);
+    const int latency = instance->getLatencySamples();
+    EXPECT_EQ (latency, 49);
+
+    const int total = kBlock * 40;
+    std::vector<float> input ((size_t) total);
+    juce::Random random (7);
+    for (auto& x : input)
+        x = random.nextFloat() - 0.5f;
+
+    std::vector<float> output;
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += kBlock)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input.data() + start, kBlock);
+        instance->processBlock (buffer, midi);
+        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlock);
+    }
+    instance->releaseResources();
+
+    // Once the engage ramp of the initial IRON amount has settled, the path is the pure delay.
+    for (int i = kBlock * 20; i < total; ++i)
+        ASSERT_EQ (output[(size_t) i], input[(size_t) (i - latency)]) << i;
+}
