@@ -40,30 +40,47 @@ Denominator denominatorOf (const FilterSpec& spec)
     }
     return { 1.0, 1.0 };
 }
+// The prototype as N(s) / D(s), each n2·s² + n1·s + n0 with s normalised to ω0: evaluated at s = j·x
+// with real arithmetic, and A = 10^(gain / 40) computed once per design rather than once per point.
+struct PrototypePolynomials
+{
+    double n2 = 0.0, n1 = 0.0, n0 = 1.0;
+    double d2 = 0.0, d1 = 0.0, d0 = 1.0;
+
+    static PrototypePolynomials of (const FilterSpec& spec)
+    {
+        const double a = std::pow (10.0, spec.gain / 40.0);
+        const double rootA = std::sqrt (a);
+        const double q = spec.q;
+
+        switch (spec.type)
+        {
+            case BandType::lowShelf:  return { a, a * rootA / q, a * a, a, rootA / q, 1.0 };
+            case BandType::highShelf: return { a * a, a * rootA / q, a, 1.0, rootA / q, a };
+            case BandType::peak:      return { 1.0, a / q, 1.0, 1.0, 1.0 / (a * q), 1.0 };
+            case BandType::lowPass:   return { 0.0, 0.0, 1.0, 1.0, 1.0 / q, 1.0 };
+            case BandType::highPass:  return { 1.0, 0.0, 0.0, 1.0, 1.0 / q, 1.0 };
+        }
+        return {};
+    }
+
+    double powerAt (double x) const noexcept
+    {
+        const double x2 = x * x;
+        const double nr = n0 - n2 * x2, ni = n1 * x;
+        const double dr = d0 - d2 * x2, di = d1 * x;
+        return (nr * nr + ni * ni) / (dr * dr + di * di);
+    }
+};
 } // namespace
 
 std::complex<double> prototypeResponse (const FilterSpec& spec, double frequencyHz)
 {
-    const double a = std::pow (10.0, spec.gain / 40.0);
-    const double rootA = std::sqrt (a);
-    const double q = spec.q;
-    const std::complex<double> s (0.0, frequencyHz / spec.frequency);
-    const auto s2 = s * s;
-
-    switch (spec.type)
-    {
-        case BandType::lowShelf:
-            return a * (s2 + (rootA / q) * s + a) / (a * s2 + (rootA / q) * s + 1.0);
-        case BandType::highShelf:
-            return a * (a * s2 + (rootA / q) * s + 1.0) / (s2 + (rootA / q) * s + a);
-        case BandType::peak:
-            return (s2 + (a / q) * s + 1.0) / (s2 + s / (a * q) + 1.0);
-        case BandType::lowPass:
-            return 1.0 / (s2 + s / q + 1.0);
-        case BandType::highPass:
-            return s2 / (s2 + s / q + 1.0);
-    }
-    return 1.0;
+    const auto h = PrototypePolynomials::of (spec);
+    const double x = frequencyHz / spec.frequency;
+    const std::complex<double> numerator (h.n0 - h.n2 * x * x, h.n1 * x);
+    const std::complex<double> denominator (h.d0 - h.d2 * x * x, h.d1 * x);
+    return numerator / denominator;
 }
 
 void buildMatchGrid (MatchGrid& grid, double sampleRate)
@@ -140,6 +157,7 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
     const double aDc = (1.0 + a1 + a2) * (1.0 + a1 + a2);
     const double aNyquist = (1.0 - a1 + a2) * (1.0 - a1 + a2);
 
+    const auto prototype = PrototypePolynomials::of (spec);
     double m[3][3] = {};
     double r[3] = {};
 
@@ -149,7 +167,7 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
         const double phi[3] = { 1.0 - s, s, 4.0 * s * (1.0 - s) };
         const double denominatorPower = aDc * phi[0] + aNyquist * phi[1] - 4.0 * a2 * phi[2];
         const double f = std::max (grid.frequency[k], lowestResponseFrequency);
-        const double target = std::norm (prototypeResponse (spec, f)) * denominatorPower;
+        const double target = prototype.powerAt (f / spec.frequency) * denominatorPower;
 
         if (! (target > negligibleTarget))
             continue;
@@ -239,37 +257,63 @@ double effectiveBellQ (double gainDb, double q)
     return std::max (0.3, std::pow (10.0, (std::min (std::abs (gainDb), 10.0) - 10.0) / 40.0) * q);
 }
 
-double eqResponseDb (const BandSettings& settings, double frequencyHz)
+namespace
 {
-    auto termDb = [frequencyHz] (const FilterSpec& spec)
-    {
-        return 20.0 * std::log10 (std::max (std::abs (prototypeResponse (spec, frequencyHz)), 1.0e-12));
-    };
-
-    double db = 0.0;
+// The curve's active sections, in the order they are summed.
+int activeCurveSpecs (const BandSettings& settings, FilterSpec (&specs)[5])
+{
+    int count = 0;
 
     // Settings may come from anywhere (the panel too): an index beyond the table counts as its last entry.
     if (settings.hpfIndex >= 1)
     {
         const auto index = std::min ((size_t) settings.hpfIndex, std::size (hpfFrequencies) - 1);
-        db += termDb ({ BandType::highPass, (double) hpfFrequencies[index], 0.0, butterworthQ });
+        specs[count++] = { BandType::highPass, (double) hpfFrequencies[index], 0.0, butterworthQ };
     }
 
     if (settings.lpfIndex >= 1)
     {
         const auto index = std::min ((size_t) settings.lpfIndex, std::size (lpfFrequencies) - 1);
-        db += termDb ({ BandType::lowPass, (double) lpfFrequencies[index], 0.0, butterworthQ });
+        specs[count++] = { BandType::lowPass, (double) lpfFrequencies[index], 0.0, butterworthQ };
     }
 
     if (settings.lowGain != 0.0)
-        db += termDb ({ BandType::lowShelf, settings.lowFreq, settings.lowGain, shelfQ });
+        specs[count++] = { BandType::lowShelf, settings.lowFreq, settings.lowGain, shelfQ };
 
     if (settings.midGain != 0.0)
-        db += termDb ({ BandType::peak, settings.midFreq, settings.midGain, effectiveBellQ (settings.midGain, settings.midQ) });
+        specs[count++] = { BandType::peak, settings.midFreq, settings.midGain, effectiveBellQ (settings.midGain, settings.midQ) };
 
     if (settings.highGain != 0.0)
-        db += termDb ({ BandType::highShelf, settings.highFreq, settings.highGain, shelfQ });
+        specs[count++] = { BandType::highShelf, settings.highFreq, settings.highGain, shelfQ };
 
+    return count;
+}
+
+constexpr double smallestPower = 1.0e-24; // |H| of 1e-12: −240 dB, the floor of every term
+} // namespace
+
+double eqResponseDb (const BandSettings& settings, double frequencyHz)
+{
+    double db = 0.0;
+    eqResponseDb (settings, std::span<const double> (&frequencyHz, 1), std::span<double> (&db, 1));
     return db;
+}
+
+void eqResponseDb (const BandSettings& settings, std::span<const double> frequencies, std::span<double> db)
+{
+    FilterSpec specs[5];
+    const int count = activeCurveSpecs (settings, specs);
+
+    PrototypePolynomials prototypes[5];
+    for (int i = 0; i < count; ++i)
+        prototypes[i] = PrototypePolynomials::of (specs[i]);
+
+    for (size_t k = 0; k < frequencies.size() && k < db.size(); ++k)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < count; ++i)
+            sum += 10.0 * std::log10 (std::max (prototypes[i].powerAt (frequencies[k] / specs[i].frequency), smallestPower));
+        db[k] = sum;
+    }
 }
 } // namespace brisal

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <complex>
+#include <span>
 
 namespace brisal
 {
@@ -69,4 +70,6 @@ bool solve3x3 (const double (&m)[3][3], const double (&r)[3], double (&x)[3]);
 double effectiveBellQ (double gainDb, double q);
 
 double eqResponseDb (const BandSettings& settings, double frequencyHz);
+// The same curve at many frequencies: the active prototypes are set up once for all of them.
+void eqResponseDb (const BandSettings& settings, std::span<const double> frequencies, std::span<double> db);
 } // namespace brisal
