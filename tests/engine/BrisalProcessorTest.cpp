@@ -249,6 +249,9 @@ TEST (BrisalProcessor, BufferWithoutChannelsIsHarmless)
 
 TEST (BrisalProcessor, AudioThreadDoesNotAllocate)
 {
+    if (! brisal::testing::canCountAllocations())
+        GTEST_SKIP() << "the allocator cannot be observed in this build";
+
     BrisalProcessor p;
     setParameter (p, "lowGain", 6.0f);
     prepare (p, kRate, kBlock);
@@ -259,7 +262,7 @@ TEST (BrisalProcessor, AudioThreadDoesNotAllocate)
     const char* moving[] = { "lowGain", "midFreq", "iron", "output", "mix", "stMode", "os", "bypass", "delta",
                              "autoGain", "hpf", "lpf2", "eqIn" };
 
-    std::size_t allocations = 0;
+    long allocations = 0;
     for (int block = 0; block < 400; ++block)
     {
         const auto* id = moving[block % (int) std::size (moving)];
@@ -268,9 +271,9 @@ TEST (BrisalProcessor, AudioThreadDoesNotAllocate)
         for (int i = 0; i < kBlock; ++i)
             buffer.setSample (i % 2, i, 0.25f * std::sin (0.05f * (float) i));
 
-        ScopedAllocationCounter counter;
+        brisal::testing::AllocationCounter counter;
         p.processBlock (buffer, midi);
         allocations += counter.count();
     }
-    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (allocations, 0);
 }

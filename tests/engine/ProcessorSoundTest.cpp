@@ -1,5 +1,5 @@
 // The sound through the whole processor: null tests, click-free changes and an allocation-free block.
-#include "AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include "engine/BrisalProcessor.h"
 #include "engine/FilterDesign.h"

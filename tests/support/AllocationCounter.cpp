@@ -1,53 +1,96 @@
 #include "tests/support/AllocationCounter.h"
 
-#include <cstdlib>
-#include <new>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
 
 namespace
 {
-thread_local bool counting = false;
-thread_local std::size_t allocations = 0;
+thread_local bool isCountingHere = false; // trivially initialised: reading it never allocates
+std::atomic<long> allocations { 0 };
 
-void* allocate (std::size_t size)
+void noteAllocation() noexcept
 {
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+    if (isCountingHere)
+        allocations.fetch_add (1, std::memory_order_relaxed);
 }
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+#if ! defined(__SANITIZE_ADDRESS__) && defined(__GLIBC__)
+extern "C"
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
 
-namespace testsupport
+    void* malloc (std::size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* block, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (block, size);
+    }
+
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        void* block = __libc_memalign (alignment, size);
+        if (block == nullptr)
+            return ENOMEM;
+        *result = block;
+        return 0;
+    }
+}
+#define BRISAL_COUNTS_ALLOCATIONS 1
+#endif
+
+namespace brisal::testing
 {
-ScopedAllocationCounter::ScopedAllocationCounter() noexcept
+bool canCountAllocations() noexcept
 {
-    allocations = 0;
-    counting = true;
+#if defined(BRISAL_COUNTS_ALLOCATIONS)
+    return true;
+#else
+    return false;
+#endif
 }
 
-ScopedAllocationCounter::~ScopedAllocationCounter()
+AllocationCounter::AllocationCounter() noexcept
 {
-    counting = false;
+    allocations.store (0);
+    isCountingHere = true;
 }
 
-std::size_t ScopedAllocationCounter::count() const noexcept
+AllocationCounter::~AllocationCounter()
 {
-    return allocations;
+    isCountingHere = false;
 }
-} // namespace testsupport
+
+long AllocationCounter::count() const noexcept
+{
+    return allocations.load();
+}
+} // namespace brisal::testing

@@ -1,15 +1,17 @@
-// Counts heap allocations made by the current thread while a guard is alive (the test binary replaces operator new).
+// Counts heap allocations made on the calling thread between start and stop, so tests can show
+// that the audio path never allocates. Every allocator entry of the C library is counted.
 #pragma once
 
-#include <cstddef>
-
-namespace testsupport
+namespace brisal::testing
 {
-class ScopedAllocationCounter
+// False where the allocator cannot be observed (address-sanitised builds bring their own).
+bool canCountAllocations() noexcept;
+
+class AllocationCounter
 {
 public:
-    ScopedAllocationCounter() noexcept;
-    ~ScopedAllocationCounter();
-    std::size_t count() const noexcept;
+    AllocationCounter() noexcept;
+    ~AllocationCounter();
+    long count() const noexcept;
 };
-} // namespace testsupport
+} // namespace brisal::testing
