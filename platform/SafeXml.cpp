@@ -155,8 +155,10 @@ private:
 
     bool skipMarkup() noexcept
     {
+        // Inside an element the parser skips a processing instruction as white space, then rolls
+        // back to it when text follows, and loops for ever: only the prolog may hold one.
         if (startsWith ("<?"))
-            return skipPast ("?>");
+            return depth == 0 && skipPast ("?>");
 
         if (startsWith ("<!--"))
             return skipPast ("-->");
@@ -187,7 +189,7 @@ private:
             if (peek() == '/' && peek (1) == '>')
             {
                 pos += 2;
-                return true;
+                return depth + 1 <= maxDepth;
             }
 
             if (peek() == '>')
