@@ -49,6 +49,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The platform: state, presets, programs and the fade gate (the editor reaches it through here). */
+    tessara::Platform& getPlatform() noexcept { return platform; }
+
     /** Latency of the oversampled path in host samples (audio thread writes, anyone may read). */
     int getEngineLatency() const noexcept { return engineLatency; }
 

@@ -1,28 +1,181 @@
-// The per-instance platform: host state, programs and the audio-side fade gate.
-// Stand-in: state is the parameter tree's XML, one program, and a gate that lets audio through.
+// The per-instance layer between the parameter tree and everything that changes many parameters
+// at once: preset identity, host programs, the host state chunk, and whole-state changes that
+// wait behind the audio-side fade gate so that they never click.
 #pragma once
+
+#include "platform/StateChangeGate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <deque>
+#include <functional>
+
 namespace tessara
 {
-class Platform
+/** Where the current preset comes from. */
+struct PresetBank
+{
+    enum : int
+    {
+        factory = 0, // an entry of the factory list
+        user = 1,    // a preset file directly inside the presets folder
+        file = 2     // a preset file anywhere else
+    };
+};
+
+juce::String presetBankName (int bank);
+
+/** Exactly "user" or "file" (case-sensitive) give those banks; any other text gives factory. */
+int presetBankFromString (const juce::String& text);
+
+class Platform : public juce::AudioProcessorListener,
+                 public juce::Timer,
+                 public juce::AsyncUpdater
 {
 public:
-    Platform (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& apvts, juce::UndoManager& undo);
+    struct Identity
+    {
+        juce::String name;
+        int bank = PresetBank::factory;
+        int slot = 0; // 0 = A, 1 = B
+    };
 
-    void onAudioBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool /*bypassed*/) noexcept {}
-    void applyStateChangeGate (float* const*, int, int, double, int, double) noexcept {}
+    struct Target
+    {
+        juce::NamedValueSet values; // parameter ID -> real value
+        juce::String name;
+        int bank = PresetBank::factory;
+    };
 
-    int numPrograms() const noexcept { return 1; }
-    int currentProgram() const noexcept { return 0; }
-    void setCurrentProgram (int) {}
-    juce::String programName (int index) const { return index == 0 ? "Init" : ""; }
+    struct Slot
+    {
+        bool filled = false;
+        Target target;
+    };
 
+    /** Milliseconds of a monotonic clock; replaceable so that timing can be driven by hand. */
+    using Clock = std::function<double()>;
+
+    static constexpr int kIdleTimerMs = 33;
+    static constexpr int kWaitingTimerMs = 2;
+    static constexpr double kMinReleaseDeadlineMs = 200.0;
+    static constexpr double kMinRunningWindowMs = 100.0;
+    static constexpr float kMinUiSize = 0.75f;
+    static constexpr float kMaxUiSize = 2.0f;
+    static constexpr int kUndoSplitActions = 256;
+
+    Platform (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& apvts, juce::UndoManager& undoManager);
+    ~Platform() override;
+
+    /** The platform's change message: identity changes and restores. */
+    juce::ChangeBroadcaster changes;
+
+    //==============================================================================
+    // Identity (any thread)
+    Identity currentIdentity() const;
+    juce::String currentName() const;
+    int currentBank() const;
+    int currentSlot() const;
+    void setIdentity (const Identity& newIdentity, bool notifyHost);
+
+    //==============================================================================
+    // Host programs: the factory list, Init first
+    int numPrograms() const;
+    int currentProgram() const noexcept { return programIndex.load(); }
+    juce::String programName (int index) const;
+    void setCurrentProgram (int index);
+
+    //==============================================================================
+    // Editor scale: 0 = not set, else 0.75 to 2.0
+    void setUiSize (float scale);
+    float getUiSize() const noexcept { return uiSize.load(); }
+
+    //==============================================================================
+    // Host state chunk (any thread)
     void getState (juce::MemoryBlock& dest);
-    void setState (const void* data, int size);
+    void setState (const void* data, int sizeInBytes);
+
+    //==============================================================================
+    // Preset loading (message thread)
+    /** Applies a target as one undoable transaction; behind the fade when it changes any value. */
+    void load (const Target& target);
+    /** False when the index is not in the factory list. */
+    bool loadFactory (int index, bool addToRecent);
+
+    //==============================================================================
+    // Deferred operations (message thread)
+    void runOrDefer (std::function<void()> operation, bool structural);
+    void runPending();
+    bool isAudioRunning() const noexcept;
+    void timerCallback() override;
+
+    //==============================================================================
+    // Audio thread
+    void onAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept;
+    void applyStateChangeGate (float* const* channels, int numChannels, int numSamples,
+                               double sampleRate, int latencySamples, double holdMs) noexcept;
+    void applyOutputGate (juce::AudioBuffer<float>& buffer, int latencySamples, double holdMs) noexcept;
+
+    //==============================================================================
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override;
+
+    void handleAsyncUpdate() override;
+
+    /** Replaces the clock of the block timing and the release deadline. Call before audio runs. */
+    void setClock (Clock clockToUse);
+    const StateChangeGate& getGate() const noexcept { return gate; }
 
 private:
+    class IdentityAction;
+
+    double now() const { return clock(); }
+    const juce::Array<juce::RangedAudioParameter*>& rangedParameters() const noexcept { return parameters; }
+    int programIndexFor (const Identity& id) const;
+    bool isOnMessageThread() const;
+
+    void applyPendingProgram();
+    void finishRestoreOnMessageThread();
+    void releaseWaitingRun();
+
+    void commitTransaction();
+    void applyWithUndo (const juce::NamedValueSet& values, const Identity& newIdentity, const juce::String& transactionName);
+    void applyTarget (const Target& target);
+
+    juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& apvts;
+    juce::UndoManager& undoManager;
+    const juce::Identifier stateType;
+    StateChangeGate gate;
+    juce::CriticalSection lock;
+    Identity identity { "Init", PresetBank::factory, 0 };
+    Slot slots[2];
+    juce::ValueTree restoredState;
+    std::deque<std::function<void()>> pending;
+
+    std::atomic<int> programIndex { 0 };
+    std::atomic<int> pendingProgram { -1 };
+    std::atomic<float> uiSize { 0.0f };
+    bool suppressCommits = false;
+    std::atomic<int> gestureDepth { 0 };
+    bool deferredWaiting = false;
+    int32_t pendingRequest = 0;
+    double requestStartMs = 0.0;
+    std::atomic<double> lastBlockMs { -1.0e12 };
+    std::atomic<double> blockMs { 0.0 };
+    std::atomic<bool> lastBlockBypassed { false };
+
+    // A restore made off the message thread leaves the tree install, flush and undo clear to it.
+    juce::ValueTree pendingInstall; // guarded by lock
+    std::atomic<bool> restorePending { false };
+
+    juce::Array<juce::RangedAudioParameter*> parameters;
+    std::atomic<float>* bypassValue = nullptr;
+    Clock clock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Platform)
 };
 } // namespace tessara

@@ -13,3 +13,6 @@ cmake --build --preset dev -j "$jobs"
 
 # UI tests need a display; a virtual one with 24-bit colour stands in on a headless machine.
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset dev -j "$jobs"
+
+# A short bounded fuzz run of the state restore (clang's libFuzzer; skipped without clang).
+BRISAL_FUZZ_SECONDS="${BRISAL_FUZZ_SECONDS:-20}" bash scripts/run-fuzz.sh

@@ -111,15 +111,19 @@ int main (int argc, char* argv[])
         }
         save (bg, "bg" + suffix + ".jpg");
 
-        for (auto& [name, part] : layout->parts)
+        // Plain references rather than structured bindings: clang 14 cannot capture those in lambdas.
+        for (auto& entry : layout->parts)
+        {
+            const auto& part = entry.second;
             if (! part.isKnob())
                 save (renderBox (part.box, scale, [&] (juce::Graphics& g) { painter.paintLit (g, part); }),
-                      name + "_on" + suffix + ".png");
+                      entry.first + "_on" + suffix + ".png");
+        }
     }
 
     std::vector<std::function<void()>> jobs;
-    for (auto& [name, part] : layout->parts)
-        if (part.isKnob())
+    for (auto& entry : layout->parts)
+        if (const auto& part = entry.second; part.isKnob())
             for (int scale : { 1, 2 })
             {
                 const auto suffix = "_" + juce::String (scale) + "x.png";
