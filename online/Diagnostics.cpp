@@ -3,6 +3,8 @@
 #include "online/LogFolder.h"
 #include "platform/Settings.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
  #include <cpuid.h>
 #endif

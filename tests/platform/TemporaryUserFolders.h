@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@ class TemporaryUserFolders
 public:
     TemporaryUserFolders()
     {
+        // CTest runs tests in parallel processes: the name must be unique across them.
         root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("brisal-user", "", false);
+                   .getChildFile ("brisal-user-" + juce::String (::getpid()) + "-"
+                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
         home = root.getChildFile ("home");
         config = home.getChildFile (".config-test");
         data = home.getChildFile (".data-test");
