@@ -83,14 +83,18 @@ namespace vemo::files
 
         if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (size_t) info.st_size <= maxBytes)
         {
-            // Read up to one byte past the limit so a file that grew since fstat is still refused.
-            juce::MemoryBlock block (maxBytes + 1);
+            // Room for one byte more than the file holds, so a file that grew since fstat is noticed
+            // and, past the limit, refused.
+            juce::MemoryBlock block ((size_t) info.st_size + 1);
             size_t total = 0;
             bool failed = false;
 
             while (total <= maxBytes)
             {
-                const auto got = ::read (fd, static_cast<char*> (block.getData()) + total, maxBytes + 1 - total);
+                if (total == block.getSize())
+                    block.setSize (maxBytes + 1);
+
+                const auto got = ::read (fd, static_cast<char*> (block.getData()) + total, block.getSize() - total);
 
                 if (got < 0 && errno == EINTR)
                     continue;

@@ -3,14 +3,25 @@
 #include "platform/PresetFile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    // Through a real file, as the plug-in reads it; a plain write keeps each run fast (no fsync).
     static const juce::File scratch = juce::File::createTempFile (".brisal");
 
-    if (! scratch.replaceWithData (data, size))
+    if (auto* out = std::fopen (scratch.getFullPathName().toRawUTF8(), "wb"))
+    {
+        const bool written = size == 0 || std::fwrite (data, 1, size, out) == size;
+
+        if (std::fclose (out) != 0 || ! written)
+            return 0;
+    }
+    else
+    {
         return 0;
+    }
 
     const auto preset = tessara::readPresetFile (scratch);
 
