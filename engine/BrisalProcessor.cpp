@@ -1,5 +1,7 @@
 #include "engine/BrisalProcessor.h"
 
+#include "engine/Meters.h"
+#include "engine/Ramp.h"
 #include "plugin/PluginInfo.h"
 
 #include <cmath>
@@ -25,8 +27,7 @@ static_assert (kSideBOffset == 9 && slotOf ("bypass") == 29);
 template <typename Smoothed>
 void setTarget (Smoothed& ramp, float target) noexcept
 {
-    if (! juce::approximatelyEqual (ramp.getTargetValue(), target))
-        ramp.setTargetValue (target);
+    brisal::glideTo (ramp, target);
 }
 
 float ironTarget (float rawIron) noexcept
@@ -48,6 +49,7 @@ BrisalProcessor::BrisalProcessor()
     parameterValues[kBypassSlot] = apvts.getRawParameterValue ("bypass");
     bypassParameter = apvts.getParameter ("bypass");
     dryRing.clear();
+    brisal::computeAutoGainWeights (autoGainFrequencies, autoGainWeights);
 }
 
 BrisalProcessor::~BrisalProcessor() = default;
@@ -114,7 +116,7 @@ float BrisalProcessor::outputGainTarget() const noexcept
 
 bool BrisalProcessor::wantsEngage() const noexcept
 {
-    return ! engine.isNeutral() || engine.iron.isRamping() || engine.iron.currentAmount() > 0.0;
+    return ! engine.isNeutral() || engine.iron.isActive();
 }
 
 //==============================================================================
@@ -172,7 +174,7 @@ void BrisalProcessor::setOversamplingIndex (int index) noexcept
     const double rate = std::ldexp (baseRate, index);
     engine.setSampleRate (rate);
     updateFilters();
-    engine.iron.setup (rate, ironTarget (raw (kIronSlot)));
+    engine.iron.setUp (rate, ironTarget (raw (kIronSlot)));
 
     engineLatency = 0;
     if (index > 0 && oversamplers[(size_t) index] != nullptr)
@@ -203,12 +205,12 @@ void BrisalProcessor::updateFilters() noexcept
         v.midQ = raw (offset + 4);
         v.highFreq = raw (offset + 5);
         v.highGain = raw (offset + 6);
-        v.hpfIndex = choiceIndex (offset + 7);
-        v.lpfIndex = choiceIndex (offset + 8);
+        v.hpf = choiceIndex (offset + 7);
+        v.lpf = choiceIndex (offset + 8);
         return bandSettingsFromParameters (v, step, range);
     };
 
-    EngineSettings settings;
+    brisal::EngineSettings settings;
     settings.sideA = sideSettings (0);
     settings.sideB = sideSettings (kSideBOffset);
     settings.stereoMode = juce::jlimit (0, 2, choiceIndex (kStModeSlot));
@@ -221,7 +223,7 @@ void BrisalProcessor::updateFilters() noexcept
 
     appliedSettings = settings;
     appliedValid = true;
-    autoGainOffsetDb = 0.0f;
+    autoGainOffsetDb = brisal::computeAutoGainOffsetDb (settings, autoGainFrequencies, autoGainWeights);
 }
 
 void BrisalProcessor::updateGainTargets() noexcept
@@ -319,7 +321,7 @@ void BrisalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     setTarget (bypassRamp, isOn (kBypassSlot) ? 1.0f : 0.0f);
 
     updateStereoModeSwitch (n);
-    bandListen.setup (soloRequest.load (std::memory_order_relaxed), appliedSettings.sideA, appliedSettings.sideB,
+    bandListen.setupBandListen (soloRequest.load (std::memory_order_relaxed), appliedSettings.sideA, appliedSettings.sideB,
                       engine.getStereoMode());
     updateGainTargets();
 
@@ -342,7 +344,16 @@ void BrisalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             juce::FloatVectorOperations::copy (right, left, k);
         }
 
+        const int tap = analyserTap.load (std::memory_order_relaxed);
+        measureInput (left, right, k);
+        if (tap == 1)
+            analyserFifo.push (left, right, k);
+
         processSubBlock (left, right, k);
+
+        measureOutput (left, right, k);
+        if (tap == 2)
+            analyserFifo.push (left, right, k);
     }
 
     if (c > 0)
@@ -357,7 +368,7 @@ void BrisalProcessor::processSubBlock (float* left, float* right, int n) noexcep
     if (osIndex == 0)
     {
         engine.process (left, right, n);
-        engine.iron.process (left, right, n);
+        engine.iron.processIron (left, right, n);
     }
     else
     {
@@ -367,16 +378,42 @@ void BrisalProcessor::processSubBlock (float* left, float* right, int n) noexcep
         auto up = os.processSamplesUp (block);
         const int upCount = (int) up.getNumSamples();
         engine.process (up.getChannelPointer (0), up.getChannelPointer (1), upCount);
-        engine.iron.process (up.getChannelPointer (0), up.getChannelPointer (1), upCount);
+        engine.iron.processIron (up.getChannelPointer (0), up.getChannelPointer (1), upCount);
         os.processSamplesDown (block);
     }
 
     const bool listening = bandListen.isRunning();
     if (listening)
-        bandListen.process (scratch.getReadPointer (1), scratch.getReadPointer (2), scratch.getWritePointer (3),
+        bandListen.processBandListen (scratch.getReadPointer (1), scratch.getReadPointer (2), scratch.getWritePointer (3),
                             scratch.getWritePointer (4), n);
 
     mixSubBlock (left, right, n);
+}
+
+void BrisalProcessor::measureInput (const float* left, const float* right, int n) noexcept
+{
+    float peak[2], rms[2];
+    brisal::measurePeakRms (left, right, n, peak, rms);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        inputPeak[ch].store (peak[ch], std::memory_order_relaxed);
+        inputRms[ch].store (rms[ch], std::memory_order_relaxed);
+    }
+}
+
+void BrisalProcessor::measureOutput (const float* left, const float* right, int n) noexcept
+{
+    float peak[2], rms[2];
+    brisal::measurePeakRms (left, right, n, peak, rms);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        outputPeak[ch].store (peak[ch], std::memory_order_relaxed);
+        outputRms[ch].store (rms[ch], std::memory_order_relaxed);
+    }
+
+    const auto stereo = brisal::measureCorrelation (left, right, n);
+    widthDb.store (stereo.widthDb, std::memory_order_relaxed);
+    correlation.store (stereo.correlation, std::memory_order_relaxed);
 }
 
 void BrisalProcessor::mixSubBlock (float* left, float* right, int n) noexcept

@@ -2,6 +2,8 @@
 // dry path and the engage / auto gain / mix / delta / output / bypass ramps.
 #pragma once
 
+#include "engine/AnalyserFifo.h"
+#include "engine/AutoGain.h"
 #include "engine/BandListen.h"
 #include "engine/BandSettings.h"
 #include "engine/EqEngine.h"
@@ -50,7 +52,6 @@ public:
     /** Latency of the oversampled path in host samples (audio thread writes, anyone may read). */
     int getEngineLatency() const noexcept { return engineLatency; }
 
-    static constexpr int analyserSize = 32768;
     static constexpr int dryRingSize = 8192;
 
     juce::UndoManager undoManager { 1, 100 };
@@ -62,8 +63,7 @@ public:
     std::atomic<float> correlation { 1.0f };
     std::atomic<float> autoGainDb { 0.0f };
     std::atomic<int> analyserTap { 0 };
-    std::array<float, analyserSize> analyserFifo {};
-    std::atomic<juce::uint32> analyserWriteCount { 0 }, analyserReadCount { 0 };
+    brisal::AnalyserFifo analyserFifo;
 
     /** -1 none, else band (0 low, 1 mid, 2 high) + 3 * side; written by the panel. */
     std::atomic<int> soloRequest { -1 };
@@ -93,10 +93,12 @@ private:
     void updateGainTargets() noexcept;
     void updateStereoModeSwitch (int numSamples) noexcept;
     void processSubBlock (float* left, float* right, int n) noexcept;
+    void measureInput (const float* left, const float* right, int n) noexcept;
+    void measureOutput (const float* left, const float* right, int n) noexcept;
     void mixSubBlock (float* left, float* right, int n) noexcept;
     int outputChannelsInUse (const juce::AudioBuffer<float>&) const noexcept;
 
-    EqEngine engine;
+    brisal::EqEngine engine;
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
     int osIndex = -1;
     int subBlockSize = 512;
@@ -112,9 +114,11 @@ private:
     bool modeSwitchPending = false;
     int modeHold = 0;
 
-    BandListen bandListen;
+    brisal::BandListen bandListen;
 
-    EngineSettings appliedSettings;
+    std::array<double, brisal::autoGainPoints> autoGainFrequencies {}, autoGainWeights {};
+
+    brisal::EngineSettings appliedSettings;
     bool appliedValid = false;
     float autoGainOffsetDb = 0.0f;
 

@@ -1,22 +1,81 @@
-// The band filters of one or two sides (ST, L/R or M/S) with their ramps, followed by the IRON stage.
-// Neutral stand-in: passes samples untouched until the real engine lands.
+// The band filter of the processor: two sides of five sections (high-pass, low shelf, bell, high
+// shelf, low-pass) applied in ST, L/R or M/S, every change glided in log-frequency, log-Q and gain.
 #pragma once
 
 #include "engine/BandSettings.h"
+#include "engine/FilterDesign.h"
 #include "engine/IronStage.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+namespace brisal
+{
+struct FilterSection
+{
+    BandType type = BandType::peak;
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> logFrequency, logQ, gainDb;
+    BiquadCoeffs coeffs;
+    bool active = false;
+
+    // The spec the coefficients were last designed from: a design that would come out the same is skipped.
+    FilterSpec designedSpec;
+    bool hasDesign = false;
+};
 
 class EqEngine
 {
 public:
-    void setSampleRate (double) noexcept {}
-    void setBands (const EngineSettings&) noexcept {}
-    void setStereoMode (int mode) noexcept { stereoMode = mode; }
-    int getStereoMode() const noexcept { return stereoMode; }
-    bool process (float*, float*, int) noexcept { return false; }
-    bool isNeutral() const noexcept { return true; }
+    static constexpr int numSides = 2;
+    static constexpr int numSections = 5;
+    static constexpr int chunkSize = 32; // ramps advance and coefficients follow once per chunk
+    static constexpr double rampSeconds = 0.04;
+    static constexpr double highPassOffHz = 2.0;
+    static constexpr double lowPassOffHz = 80000.0;
 
-    IronStage iron;
+    enum SectionIndex
+    {
+        highPassSection = 0,
+        lowShelfSection,
+        peakSection,
+        highShelfSection,
+        lowPassSection
+    };
+
+    EqEngine();
+
+    void setSampleRate (double rate);
+    void setBands (const EngineSettings& settings);
+    void setStereoMode (int mode);
+    // Returns false, leaving the samples untouched, when the engine is neutral.
+    bool process (float* left, float* right, int numSamples) noexcept;
+
+    bool isNeutral() const noexcept;
+    bool isRamping() const noexcept;
+    int getStereoMode() const noexcept { return stereoMode; }
+    const FilterSection& getSection (int side, int index) const noexcept { return sections[(size_t) side][(size_t) index]; }
 
 private:
-    int stereoMode = 0;
+    using Side = std::array<FilterSection, numSections>;
+
+    void updateCoefficients();
+    FilterSpec sectionSpec (const FilterSection& section) const;
+    bool isSectionActive (const FilterSection& section) const noexcept;
+    void advanceRamps() noexcept;
+    void clearStates() noexcept;
+    bool usesSideB() const noexcept { return stereoMode != stereoModeSt; }
+    void processChunk (float* left, float* right, int numSamples) noexcept;
+
+    std::array<Side, numSides> sections;
+    std::array<std::array<BiquadState, numSections>, 2> states {};
+    int stereoMode = stereoModeSt;
+    MatchGrid grid;
+    int chunkLeft = 0;
+    bool snapNext = true;
+
+public:
+    // Runs right after the band filter on the same samples and at the same rate.
+    IronStage iron;
 };
+} // namespace brisal

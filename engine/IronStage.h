@@ -1,16 +1,54 @@
-// The transformer-colour stage that follows the EQ.
-// Neutral stand-in: leaves samples untouched until the real stage lands.
+// IRON, the transformer-colour stage: a soft saturation of a low-emphasised copy of the signal,
+// followed by a small 30 Hz lift and 20 kHz roll-off that grow with the amount (0 clean to 10).
 #pragma once
 
+#include "engine/FilterDesign.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+namespace brisal
+{
 class IronStage
 {
 public:
-    void setup (double /*rate*/, float target) noexcept { amount = target; }
-    void setTarget (float target) noexcept { amount = target; }
-    void process (float*, float*, int) noexcept {}
-    bool isRamping() const noexcept { return false; }
-    double currentAmount() const noexcept { return 0.0; }
+    static constexpr double maxAmount = 10.0;
+    static constexpr double rampSeconds = 0.05;
+    static constexpr int chunkSize = 32;
+
+    IronStage();
+
+    // At prepare and on every oversampling change: jumps to the amount and starts from cleared states.
+    void setUp (double processingRate, double amountTarget);
+    // Every block: glides towards the amount.
+    void setTarget (double amountTarget) noexcept;
+    void processIron (float* left, float* right, int numSamples) noexcept;
+
+    bool isActive() const noexcept { return amount.isSmoothing() || amount.getCurrentValue() > 0.0; }
+    bool isRamping() const noexcept { return amount.isSmoothing(); }
+    double getCurrentAmount() const noexcept { return amount.getCurrentValue(); }
 
 private:
-    float amount = 0.0f;
+    struct Section
+    {
+        BiquadCoeffs coeffs;
+        BiquadState state;
+    };
+
+    struct Channel
+    {
+        Section pre, bell, shelf;
+    };
+
+    void updateIronFilters();
+    void clearStates() noexcept;
+
+    MatchGrid grid;
+    BiquadCoeffs preCoeffs;
+    std::array<Channel, 2> channels {};
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> amount;
+    double target = 0.0;
+    int chunkLeft = 0;
 };
+} // namespace brisal

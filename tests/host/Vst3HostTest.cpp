@@ -2,6 +2,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 constexpr double kRate = 48000.0;
@@ -116,4 +118,62 @@ TEST_F (Vst3Host, NeutralSettingsPassTheInputDelayedByTheReportedLatency)
     // Once the engage ramp of the initial IRON amount has settled, the path is the pure delay.
     for (int i = kBlock * 20; i < total; ++i)
         ASSERT_EQ (output[(size_t) i], input[(size_t) (i - latency)]) << i;
+}
+
+TEST_F (Vst3Host, SurvivesRatesBlockSizesAndFullParameterSweeps)
+{
+    struct Config { double rate; int block; };
+    const Config configs[] = { { 44100.0, 1 }, { 48000.0, 64 }, { 88200.0, 511 }, { 96000.0, 1024 },
+                               { 192000.0, 2048 } };
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    auto& params = instance->getParameters();
+
+    for (const auto& config : configs)
+    {
+        instance->setPlayConfigDetails (2, 2, config.rate, config.block);
+        instance->prepareToPlay (config.rate, config.block);
+        juce::AudioBuffer<float> buffer (2, config.block);
+
+        for (int sweep = 0; sweep < 30 * 5; ++sweep)
+        {
+            auto* p = params[sweep % 30];
+            p->setValueNotifyingHost ((float) (sweep / 30) / 4.0f);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < config.block; ++i)
+                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+            instance->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < config.block; ++i)
+                {
+                    const float y = buffer.getSample (ch, i);
+                    ASSERT_TRUE (std::isfinite (y)) << config.rate << " " << config.block;
+                    ASSERT_LT (std::abs (y), 64.0f);
+                }
+        }
+        instance->releaseResources();
+    }
+}
+
+TEST_F (Vst3Host, StateSavedByOneInstanceRestoresInAnother)
+{
+    auto& params = instance->getParameters();
+    for (int i = 0; i < 30; ++i)
+        params[i]->setValueNotifyingHost (std::fmod (0.13f * (float) (i + 1), 1.0f));
+    pumpMessages (100);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    juce::String error;
+    auto second = formats.createPluginInstance (description, kRate, kBlock, error);
+    ASSERT_NE (second, nullptr) << error;
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    pumpMessages (200);
+
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), params[i]->getCurrentValueAsText()) << i;
+    second.reset();
 }

@@ -1,0 +1,75 @@
+// Second-order sections designed from analog prototypes: prototype responses, the fitting grid,
+// matched-z biquads with least-squares zeros, the bilinear high-pass and the EQ curve in dB.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <span>
+
+namespace brisal
+{
+struct BandSettings;
+
+enum class BandType : int
+{
+    lowShelf = 0,
+    highShelf = 1,
+    peak = 2,
+    lowPass = 3,
+    highPass = 4
+};
+
+struct FilterSpec
+{
+    BandType type = BandType::peak;
+    double frequency = 1000.0; // Hz, the prototype's corner or centre
+    double gain = 0.0;         // dB, shelves and peak only
+    double q = 0.7071067811865476;
+};
+
+// Normalised so that a0 = 1; the default is the identity section.
+struct BiquadCoeffs
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
+
+struct BiquadState
+{
+    double z1 = 0.0, z2 = 0.0;
+};
+
+// Transposed direct form II, the structure every section of the plug-in runs in.
+inline double processBiquad (const BiquadCoeffs& c, BiquadState& st, double x) noexcept
+{
+    const double y = c.b0 * x + st.z1;
+    st.z1 = c.b1 * x - c.a1 * y + st.z2;
+    st.z2 = c.b2 * x - c.a2 * y;
+    return y;
+}
+
+inline constexpr int matchGridSize = 32;
+
+struct MatchGrid
+{
+    double sampleRate = 48000.0;
+    std::array<double, matchGridSize> frequency {};
+    std::array<double, matchGridSize> s {}; // sin²(π·f / fs), the φ1 basis value at each point
+    std::array<double, matchGridSize> weight {};
+};
+
+inline constexpr double butterworthQ = 0.7071067811865476;
+inline constexpr double shelfQ = 0.55;
+
+std::complex<double> prototypeResponse (const FilterSpec& spec, double frequencyHz);
+void buildMatchGrid (MatchGrid& grid, double sampleRate);
+BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec);
+BiquadCoeffs designBilinearHighPass (double sampleRate, double frequency, double q);
+bool solve3x3 (const double (&m)[3][3], const double (&r)[3], double (&x)[3]);
+
+// The bell narrows as its gain grows and reaches the set Q at 10 dB.
+double effectiveBellQ (double gainDb, double q);
+
+double eqResponseDb (const BandSettings& settings, double frequencyHz);
+// The same curve at many frequencies: the active prototypes are set up once for all of them.
+void eqResponseDb (const BandSettings& settings, std::span<const double> frequencies, std::span<double> db);
+} // namespace brisal

@@ -1,0 +1,279 @@
+// The processor's signal path end to end: latency alignment, ramps, bypass, mix, delta, layouts and sub-blocks.
+#include "engine/BrisalProcessor.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace testsupport;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+constexpr int kSettle = 9600; // 200 ms: every ramp of the chain has landed by then
+
+int latencyFor (int osIndex)
+{
+    BrisalProcessor p;
+    setParameter (p, "os", (float) osIndex);
+    prepare (p, kRate, kBlock);
+    return p.getLatencySamples();
+}
+
+double peakFrom (const std::vector<float>& x, int from)
+{
+    double peak = 0.0;
+    for (size_t i = (size_t) from; i < x.size(); ++i)
+        peak = std::max (peak, (double) std::abs (x[i]));
+    return peak;
+}
+
+float aligned (const std::vector<float>& in, int i, int latency)
+{
+    return i >= latency ? in[(size_t) (i - latency)] : 0.0f;
+}
+} // namespace
+
+TEST (BrisalProcessor, ReportsTheOversamplersIntegerLatency)
+{
+    EXPECT_EQ (latencyFor (0), 0);
+    EXPECT_EQ (latencyFor (1), 49);
+    EXPECT_GT (latencyFor (2), latencyFor (1));
+}
+
+TEST (BrisalProcessor, NeutralChainGivesAlignedInputTimesOutputGain)
+{
+    for (int os = 0; os < 3; ++os)
+    {
+        BrisalProcessor p;
+        setParameter (p, "os", (float) os);
+        setParameter (p, "iron", 0.0f);
+        setParameter (p, "output", 6.0f);
+        prepare (p, kRate, kBlock);
+        const int latency = p.getLatencySamples();
+        const float gain = std::pow (10.0f, 6.0f / 20.0f);
+
+        const auto in = noise (kSettle + 4096);
+        const auto out = process (p, in, kBlock);
+        for (int i = kSettle; i < (int) in.size(); ++i)
+        {
+            ASSERT_EQ (out.left[(size_t) i], aligned (in.left, i, latency) * gain) << "os " << os << " at " << i;
+            ASSERT_EQ (out.right[(size_t) i], aligned (in.right, i, latency) * gain) << "os " << os << " at " << i;
+        }
+    }
+}
+
+TEST (BrisalProcessor, BypassGivesTheAlignedInputOnceItsCrossfadeEnds)
+{
+    BrisalProcessor p;
+    setParameter (p, "iron", 10.0f);
+    setParameter (p, "lowGain", 12.0f);
+    setParameter (p, "output", -6.0f);
+    prepare (p, kRate, kBlock);
+    const int latency = p.getLatencySamples();
+
+    const auto in = noise (kSettle * 2);
+    const auto out = process (p, in, kBlock, [&] (int block) {
+        if (block == 10)
+            setParameter (p, "bypass", 1.0f);
+    });
+
+    const int crossfadeEnd = 11 * kBlock + (int) (0.020 * kRate);
+    for (int i = crossfadeEnd; i < (int) in.size(); ++i)
+        ASSERT_EQ (out.left[(size_t) i], aligned (in.left, i, latency)) << i;
+}
+
+TEST (BrisalProcessor, BypassCrossfadeFollowsARaisedCosineWithoutSteps)
+{
+    BrisalProcessor p;
+    setParameter (p, "iron", 0.0f);
+    setParameter (p, "output", -12.0f);
+    prepare (p, kRate, kBlock);
+
+    std::vector<float> dc ((size_t) kSettle, 0.5f);
+    const Stereo in { dc, dc };
+    const auto out = process (p, in, kBlock, [&] (int block) {
+        if (block == 4)
+            setParameter (p, "bypass", 1.0f);
+    });
+
+    // From 0.5 * -12 dB to 0.5 along the crossfade: each step stays below the raised cosine's steepest slope.
+    const float span = 0.5f - 0.5f * std::pow (10.0f, -12.0f / 20.0f);
+    const float maxStep = span * juce::MathConstants<float>::pi / (2.0f * (float) (0.020 * kRate)) * 1.01f;
+    // The DC itself starts at sample 0 and arrives after the latency: look from the second block on.
+    for (size_t i = 2 * kBlock; i < out.left.size(); ++i)
+        ASSERT_LE (std::abs (out.left[i] - out.left[i - 1]), maxStep) << i;
+    EXPECT_FLOAT_EQ (out.left.back(), 0.5f);
+}
+
+TEST (BrisalProcessor, MixAtZeroGivesTheAlignedDryAndSilenceWithDelta)
+{
+    struct Case { bool delta; bool silent; };
+    for (const auto c : { Case { false, false }, Case { true, true } })
+    {
+        BrisalProcessor p;
+        setParameter (p, "iron", 10.0f);
+        setParameter (p, "midGain", 8.0f);
+        setParameter (p, "mix", 0.0f);
+        setParameter (p, "delta", c.delta ? 1.0f : 0.0f);
+        prepare (p, kRate, kBlock);
+        const int latency = p.getLatencySamples();
+
+        const auto in = noise (kSettle + 2048);
+        const auto out = process (p, in, kBlock);
+        for (int i = kSettle; i < (int) in.size(); ++i)
+        {
+            const float expected = c.silent ? 0.0f : aligned (in.left, i, latency);
+            ASSERT_NEAR (out.left[(size_t) i], expected, 1e-6f) << "delta " << c.delta << " at " << i;
+        }
+    }
+}
+
+TEST (BrisalProcessor, DeltaOfANearlyTransparentPathNullsAtEveryFactor)
+{
+    // IRON at 0.01 keeps the processed path audible but transparent, so misalignment of dry and wet would show.
+    for (int os = 0; os < 3; ++os)
+    {
+        BrisalProcessor p;
+        setParameter (p, "os", (float) os);
+        setParameter (p, "iron", 0.01f);
+        setParameter (p, "delta", 1.0f);
+        prepare (p, kRate, kBlock);
+
+        const auto in = sine (kSettle + 8192, 1000.0, kRate, 0.5f);
+        const auto out = process (p, in, kBlock);
+        const double ratioDb = 20.0 * std::log10 (peakFrom (out.left, kSettle) / 0.5 + 1e-30);
+        EXPECT_LT (ratioDb, -50.0) << "os " << os;
+    }
+}
+
+TEST (BrisalProcessor, SwitchingOversamplingWhilePlayingReportsLatencyAndStaysAligned)
+{
+    BrisalProcessor p;
+    setParameter (p, "os", 0.0f);
+    setParameter (p, "iron", 0.01f);
+    setParameter (p, "delta", 1.0f);
+    prepare (p, kRate, kBlock);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+
+    const auto in = sine (kSettle * 3, 1000.0, kRate, 0.5f);
+    const auto out = process (p, in, kBlock, [&] (int block) {
+        if (block == 20)
+            setParameter (p, "os", 2.0f);
+    });
+
+    EXPECT_EQ (p.getLatencySamples(), latencyFor (2));
+    const int settledAfterSwitch = 20 * kBlock + kSettle;
+    const double ratioDb = 20.0 * std::log10 (peakFrom (out.left, settledAfterSwitch) / 0.5 + 1e-30);
+    EXPECT_LT (ratioDb, -50.0);
+}
+
+TEST (BrisalProcessor, MonoInStereoOutProcessesTheLeftChannelOnBothSides)
+{
+    BrisalProcessor p;
+    setParameter (p, "iron", 6.0f);
+    prepare (p, kRate, kBlock, 1, 2);
+
+    auto in = noise (kSettle);
+    const auto out = process (p, in, kBlock);
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ (out.left[i], out.right[i]) << i;
+    EXPECT_GT (peakFrom (out.left, 0), 0.1);
+}
+
+TEST (BrisalProcessor, MonoOutProcessesTheLeftChannel)
+{
+    BrisalProcessor p;
+    setParameter (p, "iron", 0.0f);
+    prepare (p, kRate, kBlock, 1, 1);
+    const int latency = p.getLatencySamples();
+
+    const auto in = noise (kSettle + 1024);
+    const auto out = process (p, in, kBlock);
+    for (int i = kSettle; i < (int) in.size(); ++i)
+        ASSERT_EQ (out.left[(size_t) i], aligned (in.left, i, latency)) << i;
+}
+
+TEST (BrisalProcessor, BlockLargerThanAnnouncedIsProcessedInSubBlocks)
+{
+    BrisalProcessor p;
+    setParameter (p, "iron", 0.0f);
+    prepare (p, kRate, 64);
+    const int latency = p.getLatencySamples();
+
+    const auto in = noise (kSettle + 3000);
+    const auto out = process (p, in, 1000);
+    for (int i = kSettle; i < (int) in.size(); ++i)
+        ASSERT_EQ (out.left[(size_t) i], aligned (in.left, i, latency)) << i;
+}
+
+TEST (BrisalProcessor, HostBypassPassesTheInputDelayedByTheCurrentLatency)
+{
+    BrisalProcessor p;
+    setParameter (p, "os", 2.0f);
+    prepare (p, kRate, kBlock);
+    const int latency = p.getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    const auto in = noise (4096);
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    for (int start = 0; start < (int) in.size(); start += kBlock)
+    {
+        buffer.copyFrom (0, 0, in.left.data() + start, kBlock);
+        buffer.copyFrom (1, 0, in.right.data() + start, kBlock);
+        p.processBlockBypassed (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlock);
+    }
+    for (int i = 0; i < (int) in.size(); ++i)
+        ASSERT_EQ (out[(size_t) i], aligned (in.left, i, latency)) << i;
+    EXPECT_EQ (p.inputPeak[0].load(), 0.0f);
+}
+
+TEST (BrisalProcessor, BufferWithoutChannelsIsHarmless)
+{
+    BrisalProcessor p;
+    prepare (p, kRate, kBlock);
+    juce::AudioBuffer<float> empty (0, kBlock);
+    juce::MidiBuffer midi;
+    p.processBlock (empty, midi);
+    p.processBlockBypassed (empty, midi);
+    juce::AudioBuffer<float> noSamples (2, 0);
+    p.processBlock (noSamples, midi);
+    SUCCEED();
+}
+
+TEST (BrisalProcessor, AudioThreadDoesNotAllocate)
+{
+    if (! brisal::testing::canCountAllocations())
+        GTEST_SKIP() << "the allocator cannot be observed in this build";
+
+    BrisalProcessor p;
+    setParameter (p, "lowGain", 6.0f);
+    prepare (p, kRate, kBlock);
+
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+    const char* moving[] = { "lowGain", "midFreq", "iron", "output", "mix", "stMode", "os", "bypass", "delta",
+                             "autoGain", "hpf", "lpf2", "eqIn" };
+
+    long allocations = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        const auto* id = moving[block % (int) std::size (moving)];
+        auto* param = p.apvts.getParameter (id);
+        param->setValueNotifyingHost (std::fmod (param->getValue() + 0.37f, 1.0f));
+        for (int i = 0; i < kBlock; ++i)
+            buffer.setSample (i % 2, i, 0.25f * std::sin (0.05f * (float) i));
+
+        brisal::testing::AllocationCounter counter;
+        p.processBlock (buffer, midi);
+        allocations += counter.count();
+    }
+    EXPECT_EQ (allocations, 0);
+}

@@ -1,0 +1,81 @@
+#include "engine/AnalyserFifo.h"
+#include "engine/Meters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace brisal;
+
+TEST (Meters, PeakAndRmsPerChannel)
+{
+    const float left[] = { 0.5f, -0.5f, 0.5f, -0.5f };
+    const float right[] = { 0.0f, -0.9f, 0.0f, 0.0f };
+    float peak[2] = { -1.0f, -1.0f }, rms[2] = { -1.0f, -1.0f };
+    measurePeakRms (left, right, 4, peak, rms);
+    EXPECT_EQ (peak[0], 0.5f);
+    EXPECT_EQ (peak[1], 0.9f);
+    EXPECT_FLOAT_EQ (rms[0], 0.5f);
+    EXPECT_FLOAT_EQ (rms[1], 0.45f);
+
+    measurePeakRms (left, right, 0, peak, rms);
+    EXPECT_EQ (peak[0], 0.0f);
+    EXPECT_EQ (rms[1], 0.0f);
+}
+
+TEST (Meters, WidthAndCorrelationOfTypicalPairs)
+{
+    std::vector<float> l (256), r (256), silent (256, 0.0f), negated (256);
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        l[i] = r[i] = std::sin (0.1f * (float) i);
+        negated[i] = -l[i];
+    }
+
+    struct Case
+    {
+        const std::vector<float>* right;
+        float widthDb, correlation;
+    };
+    for (const Case c : { Case { &r, -100.0f, 1.0f }, Case { &negated, 100.0f, -1.0f }, Case { &silent, 0.0f, 1.0f } })
+    {
+        const auto m = measureCorrelation (l.data(), c.right->data(), 256);
+        EXPECT_NEAR (m.widthDb, c.widthDb, 1e-4);
+        EXPECT_NEAR (m.correlation, c.correlation, 1e-6);
+    }
+}
+
+TEST (AnalyserFifo, FillsUpThenDropsUntilTheReaderCatchesUp)
+{
+    auto fifo = std::make_unique<AnalyserFifo>();
+    std::vector<float> l (1000, 0.25f), r (1000, 0.75f);
+
+    int written = 0;
+    for (int i = 0; i < 40; ++i)
+        written += fifo->push (l.data(), r.data(), 1000);
+    EXPECT_EQ (written, 32768);
+    EXPECT_EQ (fifo->push (l.data(), r.data(), 1000), 0);
+
+    std::vector<float> out (100);
+    EXPECT_EQ (fifo->pop (out.data(), 100), 100);
+    EXPECT_EQ (out[0], 0.5f);
+    EXPECT_EQ (fifo->push (l.data(), r.data(), 1000), 100);
+    EXPECT_EQ (fifo->available(), 32768u);
+}
+
+TEST (AnalyserFifo, SamplesComeOutInOrderAcrossTheWrap)
+{
+    auto fifo = std::make_unique<AnalyserFifo>();
+    std::vector<float> ramp (30000), out (30000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = (float) i;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_EQ (fifo->push (ramp.data(), ramp.data(), 30000), 30000);
+        ASSERT_EQ (fifo->pop (out.data(), 30000), 30000);
+        EXPECT_EQ (out, ramp);
+    }
+}
