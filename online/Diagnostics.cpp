@@ -35,7 +35,7 @@ namespace vemo::online
        #if defined(__x86_64__) || defined(__i386__)
         unsigned int regs[12] {};
 
-        if (__get_cpuid_max (0x80000000u, nullptr) <= 0x80000003u)
+        if ((unsigned int) __get_cpuid_max (0x80000000u, nullptr) <= 0x80000003u)
             return {};
 
         for (unsigned int leaf = 0; leaf < 3; ++leaf)
