@@ -4,6 +4,7 @@
 #include "platform/SafeFiles.h"
 
 #include <cmath>
+#include <set>
 
 namespace tessara
 {
@@ -46,6 +47,7 @@ namespace tessara
         tokens.addTokens (text, ",;", "\"");
 
         juce::StringArray tags;
+        std::set<juce::String> seen; // a file may hold any number of tags: no quadratic search
 
         for (auto token : tokens)
         {
@@ -56,7 +58,7 @@ namespace tessara
 
             token = token.trim().toLowerCase();
 
-            if (token.isNotEmpty() && ! tags.contains (token))
+            if (token.isNotEmpty() && seen.insert (token).second)
                 tags.add (token);
         }
 
@@ -102,7 +104,10 @@ namespace tessara
 
         const auto root = vemo::xml::parseGuarded (data, numBytes, true);
 
-        if (root == nullptr || ! root->getTagName().equalsIgnoreCase (kRootTag))
+        // Attributes are reached by index through a list: bound their number so a file packed with
+        // attributes cannot keep the message thread busy for minutes.
+        if (root == nullptr || ! root->getTagName().equalsIgnoreCase (kRootTag)
+            || root->getNumAttributes() > kMaxPresetAttributes)
             return std::nullopt;
 
         Preset preset;

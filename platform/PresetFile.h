@@ -47,6 +47,9 @@ namespace tessara
 
     inline constexpr size_t kMaxPresetFileBytes = 1 << 20;
 
+    // Our files hold 30 attributes; a file with more than this many is not one of ours.
+    inline constexpr int kMaxPresetAttributes = 1024;
+
     // The document exactly as writePresetFile stores it.
     juce::String presetFileText (const Preset& preset);
 }

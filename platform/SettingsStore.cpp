@@ -97,7 +97,9 @@ namespace vemo::settings
 
         const auto document = xml::parseGuarded (read.data.getData(), read.data.getSize(), false);
 
-        if (document == nullptr || ! document->hasTagName (kRootTag))
+        // The store looks keys up one by one: a file packed with keys would take minutes to load.
+        if (document == nullptr || ! document->hasTagName (kRootTag)
+            || document->getNumChildElements() > kMaxKeys)
             return DiskState::unreadable;
 
         for (auto* value : document->getChildWithTagNameIterator (kValueTag))

@@ -36,6 +36,9 @@ namespace vemo::settings
 
         static constexpr size_t kMaxFileBytes = 1 << 20;
 
+        // The product writes about a dozen keys; a file with more than this is not one it wrote.
+        static constexpr int kMaxKeys = 4096;
+
     protected:
         void propertyChanged() override;
 

@@ -182,8 +182,14 @@ namespace
 
         std::string oversized = "<BRISALPRESET pad=\"" + std::string ((size_t) tessara::kMaxPresetFileBytes, ' ') + "\"/>";
 
+        std::string manyAttributes = "<BRISALPRESET";
+        for (int i = 0; i < 100000; ++i)
+            manyAttributes += " a" + std::to_string (i) + "=\"1\"";
+        manyAttributes += "/>";
+
         struct Case { const char* what; std::string bytes; };
         const Case cases[] = {
+            { "attributes by the hundred thousand", manyAttributes },
             { "corrupt byte", badByte },
             { "truncated", good.substr (0, good.size() / 2) },
             { "cut after the start tag", "<BRISALPRESET iron=\"2.0\">" },
@@ -209,6 +215,19 @@ namespace
             EXPECT_FALSE (tessara::readPresetFile (file).has_value());
             EXPECT_EQ (bytesOf (file), before);
         }
+    }
+
+    TEST_F (PresetFileTest, AFileWithAHundredThousandTagsReadsWithEveryTagOnce)
+    {
+        std::string text = "<BRISALPRESET presetTags=\"";
+        for (int i = 0; i < 100000; ++i)
+            text += "t" + std::to_string (i % 50000) + ",";
+        text += "\"/>";
+
+        const auto preset = tessara::readPresetData (text.data(), text.size(), "Many");
+
+        ASSERT_TRUE (preset.has_value());
+        EXPECT_EQ (preset->meta.tags.size(), 50000);
     }
 
     TEST_F (PresetFileTest, OnlyRegularFilesAreRead)
