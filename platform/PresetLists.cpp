@@ -6,6 +6,15 @@ namespace tessara
 {
     namespace settings = vemo::settings;
 
+    namespace
+    {
+        // A list is stored as lines: an entry holding a line break would come back as two entries.
+        bool fitsOnOneLine (const juce::String& entry)
+        {
+            return ! entry.containsAnyOf ("\r\n");
+        }
+    }
+
     juce::String presetListKey (bool isUser, const juce::String& name)
     {
         return (isUser ? "U:" : "F:") + name;
@@ -21,7 +30,7 @@ namespace tessara
         juce::StringArray cleaned;
 
         for (const auto& entry : favourites)
-            if (entry.isNotEmpty() && ! cleaned.contains (entry))
+            if (entry.isNotEmpty() && fitsOnOneLine (entry) && ! cleaned.contains (entry))
                 cleaned.add (entry);
 
         settings::saveSettingsList (settings::keys::favourites, cleaned);
@@ -35,6 +44,9 @@ namespace tessara
     void pushRecentPreset (bool isUser, const juce::String& name)
     {
         const auto key = presetListKey (isUser, name);
+
+        if (! fitsOnOneLine (key))
+            return;
 
         settings::updateSettingsList (settings::keys::recentPresets, [&key] (juce::StringArray& recent)
         {
@@ -54,7 +66,7 @@ namespace tessara
     void setFactoryPresetHidden (const juce::String& name, bool hidden,
                                  const std::function<bool (const juce::String&)>& isFactoryPresetName)
     {
-        if (name == "Init" || ! isFactoryPresetName (name))
+        if (name == "Init" || ! fitsOnOneLine (name) || ! isFactoryPresetName (name))
             return;
 
         settings::updateSettingsList (settings::keys::hiddenPresets, [&] (juce::StringArray& hiddenList)
@@ -79,7 +91,7 @@ namespace tessara
     void replaceInSettingsList (const juce::String& key, const juce::String& oldEntry, const juce::String& newEntry)
     {
         // Renaming "Bass" to "Bass." keeps the name: replacing an entry by itself would remove it.
-        if (oldEntry == newEntry)
+        if (oldEntry == newEntry || ! fitsOnOneLine (newEntry))
             return;
 
         settings::updateSettingsList (key, [&] (juce::StringArray& entries)

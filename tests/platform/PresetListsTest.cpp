@@ -42,9 +42,18 @@ namespace
 
     TEST_F (PresetListsTest, FavouritesAreStoredWithoutEmptyOrRepeatedEntries)
     {
-        tessara::saveFavourites ({ "U:A", "", "F:B", "U:A", "u:a" });
+        tessara::saveFavourites ({ "U:A", "", "F:B", "U:A", "u:a", "U:two\nlines" });
 
         EXPECT_EQ (tessara::loadFavourites(), juce::StringArray ({ "U:A", "F:B", "u:a" }));
+    }
+
+    TEST_F (PresetListsTest, AnEntryWithALineBreakNeverSplitsAList)
+    {
+        tessara::pushRecentPreset (true, "A");
+        tessara::pushRecentPreset (true, "two\nlines");
+        tessara::replaceInSettingsList ("recentPresets", "U:A", "U:x\ry");
+
+        EXPECT_EQ (tessara::loadRecentPresets(), juce::StringArray ({ "U:A" }));
     }
 
     TEST_F (PresetListsTest, OnlyFactoryPresetsOtherThanInitCanBeHidden)
