@@ -1,0 +1,261 @@
+#include "platform/SettingsStore.h"
+
+#include "platform/GuardedXml.h"
+#include "platform/SafeFiles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace vemo::settings
+{
+    namespace
+    {
+        constexpr const char* kRootTag = "PROPERTIES";
+        constexpr const char* kValueTag = "VALUE";
+        constexpr const char* kNameAttribute = "name";
+        constexpr const char* kValueAttribute = "val";
+
+        // A writer holds the lock for one read and one write; a lock held much longer belongs to a
+        // stuck process, and the message thread must not wait for it.
+        constexpr int kLockWaitMs = 2000;
+        constexpr int kLockPollMs = 2;
+    }
+
+    // flock() on a lock file beside the settings file. Two stores in one process open it separately,
+    // so they exclude each other just as two processes do.
+    class SettingsStore::FileLock
+    {
+    public:
+        FileLock() = default;
+        ~FileLock()
+        {
+            if (fd >= 0)
+                ::close (fd); // closing releases the lock
+        }
+
+        bool acquire (const juce::File& lockFile, bool create)
+        {
+            const auto path = lockFile.getFullPathName().toStdString();
+            fd = ::open (path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+
+            if (fd < 0)
+                return false;
+
+            for (int waited = 0;; waited += kLockPollMs)
+            {
+                if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+                    return true;
+
+                if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitMs)
+                    break;
+
+                juce::Thread::sleep (kLockPollMs);
+            }
+
+            ::close (fd);
+            fd = -1;
+            return false;
+        }
+
+        bool isHeld() const noexcept { return fd >= 0; }
+
+    private:
+        int fd = -1;
+
+        JUCE_DECLARE_NON_COPYABLE (FileLock)
+    };
+
+    SettingsStore::SettingsStore (const juce::File& settingsFile)
+        : juce::PropertySet (false), file (settingsFile)
+    {
+        if (readDisk (synced) == DiskState::ok)
+            getAllProperties().addArray (synced);
+    }
+
+    SettingsStore::~SettingsStore()
+    {
+        saveIfNeeded();
+    }
+
+    juce::File SettingsStore::getLockFile() const
+    {
+        return file.getSiblingFile (file.getFileName() + ".lock");
+    }
+
+    SettingsStore::DiskState SettingsStore::readDisk (juce::StringPairArray& into) const
+    {
+        into.clear();
+        const auto read = files::readRegularFile (file, kMaxFileBytes);
+
+        if (read.status == files::ReadResult::Status::missing)
+            return DiskState::missing;
+
+        if (read.status != files::ReadResult::Status::ok)
+            return DiskState::unreadable;
+
+        const auto document = xml::parseGuarded (read.data.getData(), read.data.getSize(), false);
+
+        // The store looks keys up one by one: a file packed with keys would take minutes to load.
+        if (document == nullptr || ! document->hasTagName (kRootTag)
+            || document->getNumChildElements() > kMaxKeys)
+            return DiskState::unreadable;
+
+        for (auto* value : document->getChildWithTagNameIterator (kValueTag))
+        {
+            const auto name = value->getStringAttribute (kNameAttribute);
+
+            if (name.isEmpty())
+                continue;
+
+            // JUCE stores a value that is itself XML as a child element.
+            if (auto* child = value->getFirstChildElement())
+                into.set (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+            else
+                into.set (name, value->getStringAttribute (kValueAttribute));
+        }
+
+        return DiskState::ok;
+    }
+
+    bool SettingsStore::openFileLock (FileLock& fileLock, bool createFolder) const
+    {
+        if (createFolder && ! file.getParentDirectory().createDirectory())
+            return false;
+
+        return fileLock.acquire (getLockFile(), true);
+    }
+
+    void SettingsStore::applyPendingChanges (juce::StringPairArray& target)
+    {
+        const auto& current = getAllProperties();
+        const auto& keys = current.getAllKeys();
+        const auto& values = current.getAllValues();
+
+        for (int i = 0; i < keys.size(); ++i)
+            if (! synced.containsKey (keys[i]) || synced[keys[i]] != values[i])
+                target.set (keys[i], values[i]);
+
+        for (const auto& key : synced.getAllKeys())
+            if (! current.containsKey (key))
+                target.remove (juce::StringRef (key));
+    }
+
+    void SettingsStore::reloadLocked()
+    {
+        juce::StringPairArray disk (false);
+
+        if (readDisk (disk) == DiskState::unreadable)
+            return; // keep what we have; the unreadable file is set aside on the next write
+
+        juce::StringPairArray merged (disk);
+        applyPendingChanges (merged);
+
+        getAllProperties() = merged;
+        synced = disk;
+    }
+
+    bool SettingsStore::setAsideUnreadableFile() const
+    {
+        // Keep the first copies; a later failure never replaces an earlier set-aside file.
+        for (int n = 1; n <= 99; ++n)
+        {
+            const auto aside = file.getSiblingFile (file.getFileName() + ".bad" + (n > 1 ? juce::String (n) : juce::String()));
+
+            if (files::moveWithoutReplacing (file, aside))
+                return true;
+
+            if (! files::isPathTaken (aside))
+                return false;
+        }
+
+        return false;
+    }
+
+    bool SettingsStore::saveLocked()
+    {
+        juce::StringPairArray disk (false);
+
+        if (readDisk (disk) == DiskState::unreadable)
+        {
+            if (! setAsideUnreadableFile())
+                return false;
+
+            disk.clear();
+        }
+
+        juce::StringPairArray merged (disk);
+        applyPendingChanges (merged);
+
+        juce::XmlElement document (kRootTag);
+        const auto& keys = merged.getAllKeys();
+        const auto& values = merged.getAllValues();
+
+        for (int i = 0; i < keys.size(); ++i)
+        {
+            auto* value = document.createNewChildElement (kValueTag);
+            value->setAttribute (kNameAttribute, keys[i]);
+            value->setAttribute (kValueAttribute, values[i]);
+        }
+
+        const auto text = document.toString();
+
+        if (! files::replaceFileContents (file, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+            return false;
+
+        getAllProperties() = merged;
+        synced = merged;
+        needsWriting = false;
+        return true;
+    }
+
+    bool SettingsStore::save()
+    {
+        const juce::ScopedLock sl (getLock());
+        FileLock fileLock;
+
+        return openFileLock (fileLock, true) && saveLocked();
+    }
+
+    bool SettingsStore::saveIfNeeded()
+    {
+        const juce::ScopedLock sl (getLock());
+        return ! needsWriting || save();
+    }
+
+    bool SettingsStore::needsToBeSaved() const
+    {
+        const juce::ScopedLock sl (getLock());
+        return needsWriting;
+    }
+
+    void SettingsStore::update (const std::function<void()>& change)
+    {
+        const juce::ScopedLock sl (getLock());
+        FileLock fileLock;
+
+        // A fresh account has nothing to re-read, and taking the lock would create the lock file
+        // even when the change turns out to change nothing.
+        if (files::isPathTaken (file) || files::isPathTaken (getLockFile()))
+            if (openFileLock (fileLock, false))
+                reloadLocked();
+
+        ++batchDepth;
+        const juce::ScopeGuard endBatch { [this] { --batchDepth; } };
+        change();
+
+        if (needsWriting && (fileLock.isHeld() || openFileLock (fileLock, true)))
+            saveLocked();
+    }
+
+    void SettingsStore::propertyChanged()
+    {
+        // Called by PropertySet with its lock held.
+        needsWriting = true;
+        sendChangeMessage();
+
+        if (batchDepth == 0)
+            save();
+    }
+}
