@@ -330,3 +330,39 @@ TEST_F (PlatformPresets, RandomPresetsKeepRedoAfterUndoAndTheNamedStepAfterRedo)
         ASSERT_EQ (processor.undoManager.getUndoDescription(), "Preset: " + target.name);
     }
 }
+
+// While audio runs a named step waits for the fade; an unnamed drag is undone at once.
+TEST_F (PlatformPresets, UndoingAPresetWaitsForTheFadeWhileAudioRuns)
+{
+    double nowMs = 1000.0;
+    platform.setClock ([&nowMs] { return nowMs; });
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+
+    auto block = [&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        platform.onAudioBlock (buffer, midi, false);
+        platform.applyStateChangeGate (buffer.getArrayOfWritePointers(), 2, 512, 48000.0, 0, 50.0);
+        nowMs += 512.0 * 1000.0 / 48000.0;
+    };
+
+    ASSERT_TRUE (platform.loadFactory (6, false));
+    drag ("mix", { 50.0f });
+    block();
+
+    platform.undo();
+    EXPECT_FLOAT_EQ (realOf ("mix"), 100.0f) << "a drag is undone at once";
+
+    platform.undo();
+    EXPECT_EQ (platform.currentName(), tessara::factoryPresets()[6].name) << "waits behind the fade";
+
+    for (int i = 0; i < 4; ++i)
+    {
+        block();
+        platform.timerCallback();
+    }
+    EXPECT_EQ (platform.currentName(), "Init");
+    EXPECT_TRUE (platform.canRedo());
+}
