@@ -390,26 +390,30 @@ void BrisalProcessor::processSubBlock (float* left, float* right, int n) noexcep
     mixSubBlock (left, right, n);
 }
 
-void BrisalProcessor::measureInput (const float* left, const float* right, int n) noexcept
+namespace
+{
+using LevelReadings = std::array<std::atomic<float>, 2>;
+
+void storeLevels (const float* left, const float* right, int n, LevelReadings& peaks, LevelReadings& rmsLevels) noexcept
 {
     float peak[2], rms[2];
     brisal::measurePeakRms (left, right, n, peak, rms);
     for (size_t ch = 0; ch < 2; ++ch)
     {
-        inputPeak[ch].store (peak[ch], std::memory_order_relaxed);
-        inputRms[ch].store (rms[ch], std::memory_order_relaxed);
+        peaks[ch].store (peak[ch], std::memory_order_relaxed);
+        rmsLevels[ch].store (rms[ch], std::memory_order_relaxed);
     }
+}
+} // namespace
+
+void BrisalProcessor::measureInput (const float* left, const float* right, int n) noexcept
+{
+    storeLevels (left, right, n, inputPeak, inputRms);
 }
 
 void BrisalProcessor::measureOutput (const float* left, const float* right, int n) noexcept
 {
-    float peak[2], rms[2];
-    brisal::measurePeakRms (left, right, n, peak, rms);
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        outputPeak[ch].store (peak[ch], std::memory_order_relaxed);
-        outputRms[ch].store (rms[ch], std::memory_order_relaxed);
-    }
+    storeLevels (left, right, n, outputPeak, outputRms);
 
     const auto stereo = brisal::measureCorrelation (left, right, n);
     widthDb.store (stereo.widthDb, std::memory_order_relaxed);
