@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 using tessara::Platform;
 using tessara::PresetBank;
@@ -365,4 +366,46 @@ TEST_F (PlatformPresets, UndoingAPresetWaitsForTheFadeWhileAudioRuns)
     }
     EXPECT_EQ (platform.currentName(), "Init");
     EXPECT_TRUE (platform.canRedo());
+}
+
+namespace
+{
+// Holds the parameter tree's lock from another thread: the tree's own flush calls the tree's
+// listeners with its lock held, and this listener waits there until released.
+struct LockHolder : juce::ValueTree::Listener
+{
+    juce::WaitableEvent holding, released;
+    std::atomic<bool> wasReleased { false };
+    std::atomic<int> calls { 0 };
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+    {
+        if (calls++ > 0)
+            return;
+        holding.signal();
+        wasReleased = released.wait (10000); // only breaks a deadlock; never reached when correct
+    }
+};
+} // namespace
+
+// A gesture reaches the platform with the parameter's listener lock held; committing there must
+// not wait for the tree's lock, which the tree holds while it notifies parameters.
+TEST_F (PlatformPresets, GestureCommitDoesNotWaitForTheTreesLock)
+{
+    auto* gain = param ("lowGain");
+    gain->setValueNotifyingHost (gain->convertTo0to1 (5.0f));
+
+    LockHolder holder;
+    processor.apvts.state.addListener (&holder);
+    std::thread flusher ([&] { processor.apvts.copyState(); });
+    ASSERT_TRUE (holder.holding.wait (10000));
+
+    auto* mid = param ("midGain");
+    mid->beginChangeGesture();
+    mid->endChangeGesture();
+    holder.released.signal();
+    flusher.join();
+    processor.apvts.state.removeListener (&holder);
+
+    EXPECT_TRUE (holder.wasReleased.load());
 }
