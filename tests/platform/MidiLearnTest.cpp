@@ -3,6 +3,7 @@
 #include "engine/BrisalProcessor.h"
 #include "platform/Platform.h"
 #include "platform/StateChunk.h"
+#include "tests/platform/MessagePump.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -225,4 +226,37 @@ TEST_F (MidiLearn, LongControllerStreamsAreSplitIntoSeveralUndoSteps)
 
     EXPECT_LE (largest, tessara::Platform::kUndoSplitActions + 2);
     EXPECT_GE (processor.undoManager.getUndoDescriptions().size(), 3);
+}
+
+namespace
+{
+struct ChangeCounter : juce::ChangeListener
+{
+    int count = 0;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+};
+} // namespace
+
+TEST_F (MidiLearn, OnlyRealChangesOfTheMapAreAnnounced)
+{
+    ChangeCounter counter;
+    map.changes.addChangeListener (&counter);
+
+    map.cancelLearn();
+    map.forgetParam ("output");
+    map.startLearn ("noSuchParameter");
+    pumpMessagesFor (20);
+    EXPECT_EQ (counter.count, 0);
+    EXPECT_EQ (map.learnTarget(), "");
+
+    map.startLearn ("output");
+    pumpMessagesFor (20);
+    EXPECT_EQ (counter.count, 1);
+
+    cc (1, 7, 100);
+    tick(); // learning completed on the audio thread is announced from the timer
+    pumpMessagesFor (20);
+    EXPECT_EQ (counter.count, 2);
+
+    map.changes.removeChangeListener (&counter);
 }

@@ -240,6 +240,14 @@ TEST_F (PlatformPresets, SteppingWalksTheVisibleListAndWraps)
     platform.step (1);
     EXPECT_EQ (platform.currentName(), "Init");
     EXPECT_EQ (tessara::loadRecentPresets()[0], "U:Beta") << "Init never joins the recent list";
+
+    // A file preset is looked for among the factory presets: unlisted, it steps to the ends.
+    platform.load ({ {}, "Loose", PresetBank::file });
+    platform.step (1);
+    EXPECT_EQ (platform.currentName(), "Init");
+    platform.load ({ {}, "Loose", PresetBank::file });
+    platform.step (-1);
+    EXPECT_EQ (platform.currentName(), "Beta");
 }
 
 TEST_F (PlatformPresets, HiddenPresetsAreSkippedUnlessShown)
@@ -279,11 +287,15 @@ TEST_F (PlatformPresets, FilePresetLoadsByStoredNameAndUserPresetByFileName)
     preset.name = "Inner";
     preset.values.set ("midGain", 3.0);
 
+    drag ("highGain", { 5.0f });
+
     const auto elsewhere = folders.root.getChildFile ("Outer.brisal");
     ASSERT_TRUE (tessara::writePresetFile (elsewhere, preset));
     ASSERT_TRUE (platform.loadFile (elsewhere));
     EXPECT_EQ (platform.currentName(), "Inner");
     EXPECT_EQ (platform.currentBank(), PresetBank::file);
+    EXPECT_FLOAT_EQ (realOf ("midGain"), 3.0f);
+    EXPECT_FLOAT_EQ (realOf ("highGain"), 0.0f) << "absent from the file: its default";
 
     ASSERT_TRUE (tessara::presetsFolder().createDirectory().wasOk());
     const auto inFolder = tessara::presetsFolder().getChildFile ("Outer.brisal");
