@@ -157,14 +157,25 @@ private:
     {
         // Inside an element the parser skips a processing instruction as white space, then rolls
         // back to it when text follows, and loops for ever: only the prolog may hold one.
+        // The parser looks for a terminator only after the whole opener, so "<!-->" does not
+        // close its own comment: search from the same place, or the two would see different markup.
         if (startsWith ("<?"))
+        {
+            pos += 2;
             return depth == 0 && skipPast ("?>");
+        }
 
         if (startsWith ("<!--"))
+        {
+            pos += 4;
             return skipPast ("-->");
+        }
 
         if (startsWith ("<![CDATA["))
+        {
+            pos += 9;
             return skipPast ("]]>");
+        }
 
         if (startsWith ("<!"))
             return false; // <!DOCTYPE and every other declaration
@@ -256,6 +267,59 @@ private:
     size_t pos = 0;
     int depth = 0;
 };
+
+// Well-formed UTF-8 as RFC 3629 defines it, up to the first zero byte. JUCE's own check lets overlong
+// forms through, and its decoder then reads "\xc0\xbc" as '<': markup this scanner would never see.
+bool isStrictUtf8 (const char* text, size_t numBytes) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+    size_t i = 0;
+
+    while (i < numBytes && bytes[i] != 0)
+    {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        int length = 0;
+        unsigned char low = 0x80, high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            length = 3;
+            if (lead == 0xe0)
+                low = 0xa0;
+            else if (lead == 0xed)
+                high = 0x9f; // no surrogates
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            length = 4;
+            if (lead == 0xf0)
+                low = 0x90;
+            else if (lead == 0xf4)
+                high = 0x8f;
+        }
+        else
+        {
+            return false;
+        }
+
+        if (i + (size_t) length > numBytes)
+            return false;
+        if (bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (int k = 2; k < length; ++k)
+            if (bytes[i + (size_t) k] < 0x80 || bytes[i + (size_t) k] > 0xbf)
+                return false;
+        i += (size_t) length;
+    }
+    return true;
+}
 } // namespace
 
 bool isSafeXmlText (const char* text, size_t numBytes, int maxDepth)
@@ -263,7 +327,7 @@ bool isSafeXmlText (const char* text, size_t numBytes, int maxDepth)
     if (text == nullptr)
         return false;
 
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max())))
+    if (! isStrictUtf8 (text, numBytes))
         return false;
 
     return XmlScanner (text, numBytes, maxDepth).isSafe();

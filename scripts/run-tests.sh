@@ -14,5 +14,5 @@ cmake --build --preset dev -j "$jobs"
 # UI tests need a display; a virtual one with 24-bit colour stands in on a headless machine.
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --preset dev -j "$jobs"
 
-# A short bounded fuzz run of the state restore (clang's libFuzzer; skipped without clang).
-BRISAL_FUZZ_SECONDS="${BRISAL_FUZZ_SECONDS:-20}" bash scripts/run-fuzz.sh
+# A short, repeatable fuzz run of the state and preset file readers (clang's libFuzzer).
+BRISAL_FUZZ_RUNS="${BRISAL_FUZZ_RUNS:-300000}" bash scripts/run-fuzz.sh

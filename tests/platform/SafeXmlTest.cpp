@@ -53,6 +53,9 @@ TEST (SafeXml, RefusesWhatTheParserCannotTakeSafely)
         { "stray closing tag", "</a><a>" },
         // The parser loops for ever on text after a processing instruction inside an element.
         { "instruction in content", "<a><?pi?>text</a>" },
+        // "<!-->" opens a comment that the parser closes only at a later "-->": the instruction hidden
+        // in between must be seen as the parser sees it.
+        { "comment opener overlapping its end", "<a><!-->x<![CDATA[--><?pi?>]]>text</a>" },
     };
 
     for (const auto& c : cases)
@@ -63,6 +66,14 @@ TEST (SafeXml, StopsAtTheFirstZeroByteAndRefusesInvalidUtf8)
 {
     const char invalid[] = "<a b=\"\xff\"/>";
     EXPECT_FALSE (tessara::isSafeXmlText (invalid, sizeof (invalid) - 1, 8));
+
+    // JUCE's decoder reads the overlong "\xc0\xbc" as '<': markup the check must not miss.
+    const char overlong[] = "<a>\xc0\xbc?pi?>text</a>";
+    EXPECT_FALSE (tessara::isSafeXmlText (overlong, sizeof (overlong) - 1, 8));
+    const char surrogate[] = "<a b=\"\xed\xa0\x80\"/>";
+    EXPECT_FALSE (tessara::isSafeXmlText (surrogate, sizeof (surrogate) - 1, 8));
+    const char fourBytes[] = "<a b=\"\xf0\x9f\x8e\x9a \xc3\xa9\"/>";
+    EXPECT_TRUE (tessara::isSafeXmlText (fourBytes, sizeof (fourBytes) - 1, 8));
 
     const char text[] = "<a/>\0<!DOCTYPE x>";
     EXPECT_TRUE (tessara::isSafeXmlText (text, sizeof (text) - 1, 8));
