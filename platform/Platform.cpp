@@ -1,6 +1,10 @@
 #include "platform/Platform.h"
 
 #include "platform/FactoryPresets.h"
+#include "platform/PresetLibrary.h"
+#include "platform/PresetLists.h"
+#include "platform/PresetValues.h"
+#include "platform/SafeFiles.h"
 #include "platform/StateChunk.h"
 #include "platform/UserPresetNames.h"
 
@@ -23,31 +27,8 @@ const juce::Identifier kUiSize { "uiSize" };
 constexpr int kStateFormatVersion = 1;
 constexpr double kValueTolerance = 1.0e-6;
 const juce::String kPresetTransactionPrefix { "Preset: " };
-
-// The parameters the preset values never touch: host bypass, delta listening, oversampling and
-// the panel's edit side belong to the session, not to a sound.
-bool isNeverInPresets (const juce::String& paramId)
-{
-    return paramId == "bypass" || paramId == "delta" || paramId == "os" || paramId == "stereoEdit";
-}
-
-// The real value a preset's value set gives one parameter: its stored number, else the default,
-// clamped to the range.
-float presetTargetValue (const juce::RangedAudioParameter& parameter, const juce::NamedValueSet& values)
-{
-    const auto& range = parameter.getNormalisableRange();
-    const auto fallback = (double) parameter.convertFrom0to1 (parameter.getDefaultValue());
-    auto result = fallback;
-
-    if (const auto* stored = values.getVarPointer (juce::Identifier (parameter.paramID)))
-        if (stored->isInt() || stored->isInt64() || stored->isBool() || stored->isDouble() || stored->isString())
-            result = (double) *stored;
-
-    if (! std::isfinite (result))
-        result = fallback;
-
-    return (float) juce::jlimit ((double) range.start, (double) range.end, result);
-}
+const juce::String kSlotTransactionPrefix { "A/B: " };
+constexpr const char* kPresetExtension = ".brisal";
 
 // A stored number as float; beyond the float range it becomes infinite rather than undefined.
 float toFloat (const juce::var& stored)
@@ -142,7 +123,8 @@ private:
 
 //==============================================================================
 Platform::Platform (juce::AudioProcessor& processorIn, juce::AudioProcessorValueTreeState& apvtsIn, juce::UndoManager& undoManagerIn)
-    : processor (processorIn),
+    : midiMap (processorIn),
+      processor (processorIn),
       apvts (apvtsIn),
       undoManager (undoManagerIn),
       stateType (apvtsIn.state.getType()),
@@ -340,7 +322,7 @@ void Platform::getState (juce::MemoryBlock& dest)
         if (child.hasType (kParamType) && ! writtenIds.contains (child.getProperty (kIdProperty).toString(), false))
             state.appendChild (child.createCopy(), nullptr);
 
-    state.appendChild (juce::ValueTree (kMidiType), nullptr);
+    state.appendChild (midiMap.toValueTree(), nullptr);
 
     if (auto xml = state.createXml())
         writeStateChunk (*xml, dest);
@@ -369,6 +351,7 @@ void Platform::setState (const void* data, int sizeInBytes)
     if (const auto scale = (double) tree.getProperty (kUiSize, 0.0); scale > 0.0)
         setUiSize ((float) juce::jmin (scale, (double) kMaxUiSize));
 
+    midiMap.fromValueTree (tree.getChildWithName (kMidiType));
     tree.removeChild (tree.getChildWithName (kMidiType), nullptr);
 
     for (const auto& attribute : { kStateVersion, kPresetName, kPresetBank, kUiSize })
@@ -489,8 +472,37 @@ void Platform::commitTransaction()
     if (! isOnMessageThread())
         return;
 
-    apvts.copyState();
+    flushParametersToTree();
     undoManager.beginNewTransaction();
+}
+
+// The parameter tree's own flush (copyState) takes the tree's lock, and the tree notifies
+// parameters while holding it. A gesture callback arrives with the parameter's listener lock held,
+// so flushing through copyState there would take the two locks in the opposite order. The values
+// are written here on the message thread without the tree's lock, with the comparison the tree's
+// flush uses, so its own flush later finds nothing left to record.
+void Platform::flushParametersToTree()
+{
+    for (auto* parameter : rangedParameters())
+    {
+        const auto* raw = apvts.getRawParameterValue (parameter->paramID);
+        auto child = firstChildWithId (apvts.state, parameter->paramID);
+
+        if (raw == nullptr || ! child.isValid())
+            continue;
+
+        const auto value = raw->load();
+
+        if (const auto* stored = child.getPropertyPointer (kValueProperty))
+        {
+            if ((float) *stored != value)
+                child.setProperty (kValueProperty, value, &undoManager);
+        }
+        else
+        {
+            child.setProperty (kValueProperty, value, nullptr);
+        }
+    }
 }
 
 void Platform::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int)
@@ -526,10 +538,10 @@ void Platform::applyWithUndo (const juce::NamedValueSet& values, const Identity&
 
     for (auto* parameter : rangedParameters())
     {
-        if (isNeverInPresets (parameter->paramID))
+        if (isExcludedFromPresets (parameter->paramID))
             continue;
 
-        const auto target = normalisedTarget (*parameter, presetTargetValue (*parameter, values));
+        const auto target = normalisedTarget (*parameter, targetValueFor (*parameter, values));
 
         if (std::abs (target - parameter->getValue()) > kValueTolerance)
         {
@@ -551,16 +563,21 @@ void Platform::applyTarget (const Target& target)
     applyWithUndo (target.values, newIdentity, kPresetTransactionPrefix + target.name);
 }
 
-void Platform::load (const Target& target)
+int Platform::countChangingParameters (const juce::NamedValueSet& values) const
 {
     int changing = 0;
 
     for (auto* parameter : rangedParameters())
-        if (! isNeverInPresets (parameter->paramID)
-            && std::abs (normalisedTarget (*parameter, presetTargetValue (*parameter, target.values)) - parameter->getValue()) > kValueTolerance)
+        if (! isExcludedFromPresets (parameter->paramID)
+            && std::abs (normalisedTarget (*parameter, targetValueFor (*parameter, values)) - parameter->getValue()) > kValueTolerance)
             ++changing;
 
-    runOrDefer ([this, target] { applyTarget (target); }, changing > 0);
+    return changing;
+}
+
+void Platform::load (const Target& target)
+{
+    runOrDefer ([this, target] { applyTarget (target); }, countChangingParameters (target.values) > 0);
 }
 
 bool Platform::loadFactory (int index, bool addToRecent)
@@ -573,9 +590,428 @@ bool Platform::loadFactory (int index, bool addToRecent)
     const auto& entry = list[(size_t) index];
     load ({ factoryPresetValues (entry), entry.name, PresetBank::factory });
 
-    // The recent list belongs to the preset library; the host's program path never adds to it.
-    juce::ignoreUnused (addToRecent);
+    if (addToRecent && index > 0)
+        pushRecentPreset (false, entry.name);
+
     return true;
+}
+
+bool Platform::loadFactoryByName (const juce::String& name)
+{
+    const auto index = indexOfFactoryPreset (name);
+    return index >= 0 && loadFactory (index, true);
+}
+
+bool Platform::loadInit()
+{
+    return loadFactory (0, false);
+}
+
+bool Platform::loadUser (const juce::String& name)
+{
+    if (name.isEmpty())
+        return false;
+
+    const auto file = userPresetFile (name);
+    return file != juce::File() && loadFile (file);
+}
+
+bool Platform::loadFile (const juce::File& file)
+{
+    const auto preset = readPresetFile (file);
+
+    if (! preset.has_value())
+        return false;
+
+    const auto inFolder = isUserPresetFile (file);
+    const auto storedName = preset->name.trim();
+    const auto name = (inFolder || storedName.isEmpty()) ? file.getFileNameWithoutExtension() : storedName;
+
+    load ({ preset->values, name, inFolder ? PresetBank::user : PresetBank::file });
+
+    if (inFolder)
+        pushRecentPreset (true, name);
+
+    return true;
+}
+
+void Platform::step (int direction)
+{
+    runOrDefer ([this, direction] { stepNow (direction); }, true);
+}
+
+void Platform::stepNow (int direction)
+{
+    const auto target = findNeighbourPreset (direction);
+
+    if (! target.has_value())
+        return;
+
+    applyTarget (*target);
+
+    if (target->bank == PresetBank::user || target->name != "Init")
+        pushRecentPreset (target->bank == PresetBank::user, target->name);
+}
+
+std::optional<Platform::Target> Platform::findNeighbourPreset (int direction) const
+{
+    struct Entry
+    {
+        bool isUser;
+        juce::String name;
+    };
+
+    std::vector<Entry> entries;
+    const auto hidden = loadHiddenPresets();
+    const auto showHidden = getShowHiddenPresets();
+
+    for (const auto& preset : factoryPresets())
+        if (showHidden || ! hidden.contains (preset.name))
+            entries.push_back ({ false, preset.name });
+
+    for (const auto& file : listUserPresetFiles())
+        entries.push_back ({ true, file.getFileNameWithoutExtension() });
+
+    const auto count = (int) entries.size();
+
+    if (count == 0 || direction == 0)
+        return std::nullopt;
+
+    const auto current = currentIdentity();
+    const auto currentIsUser = current.bank == PresetBank::user;
+    int position = -1;
+
+    for (int i = 0; i < count; ++i)
+        if (entries[(size_t) i].isUser == currentIsUser && entries[(size_t) i].name == current.name)
+            position = i;
+
+    if (position < 0)
+        position = direction > 0 ? -1 : 0;
+
+    auto index = (count + (direction + position) % count) % count;
+    const auto onward = direction > 0 ? 1 : -1;
+
+    // A user file that cannot be read is stepped over, so that one broken file never blocks
+    // stepping at its place; once round the list without a readable entry gives nothing.
+    for (int attempt = 0; attempt < count; ++attempt, index = (index + onward + count) % count)
+    {
+        const auto& entry = entries[(size_t) index];
+
+        if (entry.isUser)
+        {
+            if (const auto preset = readPresetFile (userPresetFile (entry.name)))
+                return Target { preset->values, entry.name, PresetBank::user };
+
+            continue;
+        }
+
+        const auto factoryIndex = indexOfFactoryPreset (entry.name);
+        return Target { factoryPresetValues (factoryPresets()[(size_t) factoryIndex]), entry.name, PresetBank::factory };
+    }
+
+    return std::nullopt;
+}
+
+//==============================================================================
+void Platform::selectSlot (int slot)
+{
+    slot = juce::jlimit (0, 1, slot);
+    bool structural = false;
+    {
+        const juce::ScopedLock sl (lock);
+        structural = slots[slot].filled && identity.slot != slot;
+    }
+
+    runOrDefer ([this, slot] { applySlot (slot); }, structural);
+}
+
+Platform::Slot Platform::captureCurrent() const
+{
+    Slot captured;
+    captured.filled = true;
+    captured.target.values = writeParametersToState (processor);
+
+    const juce::ScopedLock sl (lock);
+    captured.target.name = identity.name;
+    captured.target.bank = identity.bank;
+    return captured;
+}
+
+void Platform::applySlot (int slot)
+{
+    if (currentSlot() == slot)
+        return;
+
+    const auto captured = captureCurrent();
+    Target target;
+    {
+        const juce::ScopedLock sl (lock);
+        const auto current = identity.slot;
+        slots[current] = captured;
+
+        if (! slots[slot].filled)
+            slots[slot] = slots[current];
+
+        target = slots[slot].target;
+    }
+
+    applyWithUndo (target.values, { target.name, target.bank, slot }, kSlotTransactionPrefix + (slot == 0 ? "A" : "B"));
+}
+
+void Platform::copySlotToOther()
+{
+    runOrDefer ([this] { copySlotToOtherNow(); }, false);
+}
+
+void Platform::copySlotToOtherNow()
+{
+    const auto captured = captureCurrent();
+
+    const juce::ScopedLock sl (lock);
+    const auto current = identity.slot;
+    slots[current] = captured;
+    slots[1 - current] = captured;
+}
+
+juce::String Platform::copyLabel() const
+{
+    return currentSlot() == 0 ? juce::String (juce::CharPointer_UTF8 ("A \xe2\x86\x92 B"))
+                              : juce::String (juce::CharPointer_UTF8 ("B \xe2\x86\x92 A"));
+}
+
+//==============================================================================
+bool Platform::isStructuralTransaction (const juce::String& transactionName)
+{
+    return transactionName.startsWith (kPresetTransactionPrefix) || transactionName.startsWith (kSlotTransactionPrefix);
+}
+
+bool Platform::canUndo() const
+{
+    return undoManager.canUndo();
+}
+
+bool Platform::canRedo() const
+{
+    return undoManager.canRedo();
+}
+
+void Platform::undo()
+{
+    undoOrRedo (true);
+}
+
+void Platform::redo()
+{
+    undoOrRedo (false);
+}
+
+void Platform::undoOrRedo (bool isUndo)
+{
+    commitTransaction();
+
+    const auto name = isUndo ? undoManager.getUndoDescription() : undoManager.getRedoDescription();
+
+    runOrDefer ([this, isUndo]
+                {
+                    if (isUndo ? undoManager.undo() : undoManager.redo())
+                        pushParamsToTree();
+                },
+                isStructuralTransaction (name));
+}
+
+// After undo or redo the parameters hold snapped values that may differ from what the tree
+// restored. The tree's flush compares exactly as float and records any difference as a new undo
+// action, which would discard the redo step: every difference, however small, is written here
+// first, without undo.
+void Platform::pushParamsToTree()
+{
+    for (auto* parameter : rangedParameters())
+    {
+        auto child = firstChildWithId (apvts.state, parameter->paramID);
+
+        if (! child.hasProperty (kValueProperty))
+            continue;
+
+        const auto real = parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue()));
+
+        if (toFloat (child.getProperty (kValueProperty)) != real)
+            child.setProperty (kValueProperty, (double) real, nullptr);
+    }
+}
+
+//==============================================================================
+Preset Platform::presetForSave() const
+{
+    const auto current = currentIdentity();
+    Preset preset;
+    preset.name = (current.bank == PresetBank::factory && current.name == "Init") ? juce::String ("My preset") : current.name;
+
+    if (current.bank == PresetBank::user)
+    {
+        if (const auto stored = readPresetFile (userPresetFile (current.name)))
+            preset.meta = stored->meta;
+    }
+    else if (current.bank == PresetBank::factory)
+    {
+        if (const auto index = indexOfFactoryPreset (current.name); index > 0)
+        {
+            const auto& entry = factoryPresets()[(size_t) index];
+            preset.meta.category = entry.category;
+            preset.meta.tags = entry.tags;
+            preset.meta.description = entry.description;
+        }
+    }
+
+    preset.values = writeParametersToState (processor);
+    return preset;
+}
+
+int Platform::saveAsUserPreset (const juce::String& name, const PresetMeta& meta, bool allowReplace)
+{
+    runPending();
+
+    Preset preset;
+    preset.name = name;
+    preset.meta = meta;
+    preset.values = writeParametersToState (processor);
+
+    juce::String savedName;
+    const auto result = saveUserPreset (preset, allowReplace, savedName);
+
+    if (result == saveOk)
+    {
+        auto updated = currentIdentity();
+        updated.name = savedName;
+        updated.bank = PresetBank::user;
+        setIdentity (updated, true);
+    }
+
+    return result;
+}
+
+int Platform::overwriteUserPreset()
+{
+    const auto current = currentIdentity();
+
+    if (current.bank != PresetBank::user)
+        return saveNameEmpty;
+
+    // A file whose name the sanitiser would change ("Kick #2" copied in by hand) cannot be saved
+    // under its own name: saving would write another preset's file. Save As asks instead.
+    if (sanitisePresetName (current.name) != current.name)
+        return saveNameEmpty;
+
+    const auto stored = readPresetFile (userPresetFile (current.name));
+
+    if (! stored.has_value())
+        return saveNameEmpty;
+
+    return saveAsUserPreset (current.name, stored->meta, true);
+}
+
+bool Platform::updatePresetMeta (const juce::String& name, const PresetMeta& meta)
+{
+    const auto written = updatePresetFileMeta (name, meta);
+    changes.sendChangeMessage();
+    return written;
+}
+
+bool Platform::renamePreset (const juce::String& oldName, const juce::String& newName)
+{
+    runPending();
+
+    const auto used = renameUserPreset (oldName, newName);
+
+    if (used.isEmpty())
+        return false;
+
+    Identity updated;
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (auto& slot : slots)
+            if (slot.filled && slot.target.bank == PresetBank::user && slot.target.name == oldName)
+                slot.target.name = used;
+
+        updated = identity;
+    }
+
+    if (updated.bank == PresetBank::user && updated.name == oldName)
+        updated.name = used;
+
+    setIdentity (updated, true);
+    return true;
+}
+
+bool Platform::removePreset (const juce::String& name)
+{
+    runPending();
+
+    if (! deleteUserPreset (name))
+        return false;
+
+    // The settings stay; with the file gone they are only a file's settings now, in the slots too.
+    Identity updated;
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (auto& slot : slots)
+            if (slot.filled && slot.target.bank == PresetBank::user && slot.target.name == name)
+                slot.target.bank = PresetBank::file;
+
+        updated = identity;
+    }
+
+    if (updated.bank == PresetBank::user && updated.name == name)
+        updated.bank = PresetBank::file;
+
+    setIdentity (updated, true);
+    return true;
+}
+
+juce::File Platform::withPresetExtension (const juce::File& path)
+{
+    if (path.getFileExtension() == kPresetExtension)
+        return path;
+
+    return path.withFileExtension (kPresetExtension);
+}
+
+Platform::ExportResult Platform::exportPresetFile (const juce::File& path, bool replaceConfirmed)
+{
+    runPending();
+
+    const auto file = withPresetExtension (path);
+
+    if (file.getFileName() == kPresetExtension || file.isDirectory())
+        return { ExportResult::failed, file };
+
+    // The user answered for the path they chose; a file the changed extension points at is
+    // another file, which is only replaced after asking about it.
+    const auto confirmed = replaceConfirmed && file == path;
+
+    if (vemo::files::isPathTaken (file) && ! confirmed)
+        return { ExportResult::askToReplace, file };
+
+    auto preset = presetForSave();
+    preset.name = file.getFileNameWithoutExtension();
+
+    if (! writePresetFile (file, preset))
+        return { ExportResult::failed, file };
+
+    if (isUserPresetFile (file))
+    {
+        auto updated = currentIdentity();
+        updated.name = preset.name;
+        updated.bank = PresetBank::user;
+        setIdentity (updated, true);
+    }
+    else
+    {
+        changes.sendChangeMessage();
+    }
+
+    return { ExportResult::exported, file };
 }
 
 //==============================================================================
@@ -657,6 +1093,13 @@ bool Platform::isAudioRunning() const noexcept
 
 void Platform::timerCallback()
 {
+    {
+        const auto savedSuppress = suppressCommits;
+        suppressCommits = true;
+        midiMap.applyPending();
+        suppressCommits = savedSuppress;
+    }
+
     if (gestureDepth.load() == 0 && ! deferredWaiting
         && undoManager.getNumActionsInCurrentTransaction() >= kUndoSplitActions)
         undoManager.beginNewTransaction();
@@ -675,7 +1118,7 @@ void Platform::timerCallback()
 //==============================================================================
 void Platform::onAudioBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed) noexcept
 {
-    juce::ignoreUnused (midi);
+    midiMap.processMidi (midi);
 
     lastBlockBypassed.store (bypassed, std::memory_order_relaxed);
 

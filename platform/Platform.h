@@ -1,8 +1,10 @@
 // The per-instance layer between the parameter tree and everything that changes many parameters
-// at once: preset identity, host programs, the host state chunk, and whole-state changes that
-// wait behind the audio-side fade gate so that they never click.
+// at once: preset identity, presets, A/B slots, named undo, host programs, the host state chunk,
+// MIDI learn, and whole-state changes that wait behind the audio-side fade gate so that they never click.
 #pragma once
 
+#include "platform/MidiCcMap.h"
+#include "platform/PresetFile.h"
 #include "platform/StateChangeGate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace tessara
 {
@@ -102,6 +105,59 @@ public:
     void load (const Target& target);
     /** False when the index is not in the factory list. */
     bool loadFactory (int index, bool addToRecent);
+    bool loadFactoryByName (const juce::String& name);
+    bool loadInit();
+    /** The user preset of that name; false for the empty name or an unreadable file. */
+    bool loadUser (const juce::String& name);
+    /** A preset file: bank user when it lies directly in the presets folder, else bank file. */
+    bool loadFile (const juce::File& file);
+    /** Next (+1) or previous (-1) preset of the visible list, wrapping. */
+    void step (int direction);
+
+    //==============================================================================
+    // A/B slots and undo (message thread)
+    void selectSlot (int slot);
+    void copySlotToOther();
+    juce::String copyLabel() const;
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    static bool isStructuralTransaction (const juce::String& transactionName);
+
+    //==============================================================================
+    // Saving and preset files (message thread). Save results: 0 saved, 1 exists and may not be
+    // replaced, 2 no usable name, 3 folder or file not writable.
+    Preset presetForSave() const;
+    int saveAsUserPreset (const juce::String& name, const PresetMeta& meta, bool allowReplace);
+    int overwriteUserPreset();
+    bool updatePresetMeta (const juce::String& name, const PresetMeta& meta);
+    bool renamePreset (const juce::String& oldName, const juce::String& newName);
+    bool removePreset (const juce::String& name);
+
+    struct ExportResult
+    {
+        enum Code
+        {
+            exported = 0,
+            failed = 1,
+            askToReplace = 2 // the file exists and the user was not asked about it: ask, then call again
+        };
+
+        Code code = failed;
+        juce::File file; // the path written, or the one to ask about
+    };
+
+    /** Writes the current settings to a ".brisal" file. replaceConfirmed covers exactly the path
+        given: when the extension had to change and the resulting file exists, nothing is written
+        and the answer names that file so the user can be asked about it. */
+    ExportResult exportPresetFile (const juce::File& path, bool replaceConfirmed);
+
+    /** The path with its extension made exactly ".brisal". */
+    static juce::File withPresetExtension (const juce::File& path);
+
+    /** MIDI controller learn. */
+    MidiCcMap midiMap;
 
     //==============================================================================
     // Deferred operations (message thread)
@@ -142,8 +198,17 @@ private:
     void releaseWaitingRun();
 
     void commitTransaction();
+    void flushParametersToTree();
     void applyWithUndo (const juce::NamedValueSet& values, const Identity& newIdentity, const juce::String& transactionName);
     void applyTarget (const Target& target);
+    int countChangingParameters (const juce::NamedValueSet& values) const;
+    void stepNow (int direction);
+    std::optional<Target> findNeighbourPreset (int direction) const;
+    void applySlot (int slot);
+    Slot captureCurrent() const;
+    void copySlotToOtherNow();
+    void undoOrRedo (bool isUndo);
+    void pushParamsToTree();
 
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& apvts;

@@ -4,6 +4,7 @@
 #include "platform/SafeFiles.h"
 #include "platform/Settings.h"
 #include "platform/Trash.h"
+#include "platform/UserPresetNames.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -17,15 +18,6 @@ namespace tessara
 
         // Linux allows 255 bytes per file name; the extension takes 7.
         constexpr int kMaxNameBytes = 255 - kExtensionLength;
-
-        bool holdsControlCharacter (const juce::String& text)
-        {
-            for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-                if (*p < 0x20 || *p == 0x7f)
-                    return true;
-
-            return false;
-        }
 
         juce::String withoutControlCharacters (const juce::String& text)
         {
@@ -81,7 +73,7 @@ namespace tessara
 
     juce::File userPresetFile (const juce::String& name)
     {
-        if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\") || holdsControlCharacter (name))
+        if (! canNameUserPresetFile (name))
             return {};
 
         return vemo::files::childFile (presetsFolder(), name + kExtension);

@@ -6,6 +6,7 @@
 
 namespace tessara
 {
-/** False for a name holding '/' or '\', and for "." and "..": such a name has no user preset file. */
+/** False for the empty name, "." and "..", and a name holding '/', '\' or a control character:
+    such a name has no user preset file. */
 bool canNameUserPresetFile (const juce::String& name);
 } // namespace tessara
