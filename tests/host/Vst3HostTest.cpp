@@ -1,61 +1,15 @@
 // Loads the built VST3 module through JUCE's own VST3 hosting, as a host would, and plays audio through it.
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <gtest/gtest.h>
+#include "tests/host/Vst3Fixture.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 256;
+using namespace testhost;
 
-class Vst3Host : public ::testing::Test
+class Vst3Host : public Vst3Fixture
 {
-protected:
-    static void SetUpTestSuite() { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    static void TearDownTestSuite() { juceInit.reset(); }
-
-    void SetUp() override
-    {
-        formats.addFormat (new juce::VST3PluginFormat());
-        auto* format = formats.getFormat (0);
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, BRISAL_VST3_PATH);
-        ASSERT_EQ (found.size(), 1) << "no plug-in in " << BRISAL_VST3_PATH;
-        description = *found[0];
-
-        juce::String error;
-        instance = formats.createPluginInstance (description, kRate, kBlock, error);
-        ASSERT_NE (instance, nullptr) << error;
-    }
-
-    void TearDown() override
-    {
-        instance.reset();
-        // Let the module's own message thread settle before the next instance.
-        pumpMessages (50);
-    }
-
-    static void pumpMessages (int ms)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    }
-
-    juce::AudioProcessorParameter* parameterNamed (const juce::String& name)
-    {
-        for (auto* p : instance->getParameters())
-            if (p->getName (64) == name)
-                return p;
-        return nullptr;
-    }
-
-    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
-    juce::AudioPluginFormatManager formats;
-    juce::PluginDescription description;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
 };
-
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> Vst3Host::juceInit;
 } // namespace
 
 TEST_F (Vst3Host, DescribesItselfAsTheMakerPublishesIt)
@@ -167,9 +121,8 @@ TEST_F (Vst3Host, StateSavedByOneInstanceRestoresInAnother)
     instance->getStateInformation (state);
     ASSERT_GT (state.getSize(), 0u);
 
-    juce::String error;
-    auto second = formats.createPluginInstance (description, kRate, kBlock, error);
-    ASSERT_NE (second, nullptr) << error;
+    auto second = createInstance();
+    ASSERT_NE (second, nullptr);
     second->setStateInformation (state.getData(), (int) state.getSize());
     pumpMessages (200);
 

@@ -1,47 +1,15 @@
 // MIDI learn through a VST3 host: a project holding a learned controller, then plain controller
 // messages through the hosted instance's blocks (the host turns them into JUCE's controller
 // parameters, the plug-in back into MIDI) move the parameter once the plug-in's own timer has run.
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <gtest/gtest.h>
+#include "tests/host/Vst3Fixture.h"
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 256;
+using namespace testhost;
 
-class Vst3MidiLearn : public ::testing::Test
+class Vst3MidiLearn : public Vst3Fixture
 {
 protected:
-    static void SetUpTestSuite() { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    static void TearDownTestSuite() { juceInit.reset(); }
-
-    void SetUp() override
-    {
-        formats.addFormat (new juce::VST3PluginFormat());
-        juce::OwnedArray<juce::PluginDescription> found;
-        formats.getFormat (0)->findAllTypesForFile (found, BRISAL_VST3_PATH);
-        ASSERT_EQ (found.size(), 1);
-        juce::String error;
-        instance = formats.createPluginInstance (*found[0], kRate, kBlock, error);
-        ASSERT_NE (instance, nullptr) << error;
-    }
-
-    void TearDown() override
-    {
-        instance.reset();
-        pumpMessages (50);
-    }
-
-    static void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-    juce::AudioProcessorParameter* parameterNamed (const juce::String& name) const
-    {
-        for (auto* p : instance->getParameters())
-            if (p->getName (64) == name)
-                return p;
-        return nullptr;
-    }
-
     // A project as the host stores it, whose plug-in state holds one learned controller.
     static juce::MemoryBlock projectWithController (int controller, const char* paramId)
     {
@@ -80,13 +48,8 @@ protected:
             pumpMessages (2);
         }
     }
-
-    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
-    juce::AudioPluginFormatManager formats;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> Vst3MidiLearn::juceInit;
 } // namespace
 
 TEST_F (Vst3MidiLearn, LearnedControllerFromTheProjectDrivesTheParameter)

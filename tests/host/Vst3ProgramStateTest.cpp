@@ -1,46 +1,16 @@
 // Programs and saved state through a VST3 host: the program list, a program change heard while
 // audio plays, and a project saved by one instance and opened in another.
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <gtest/gtest.h>
+#include "tests/host/Vst3Fixture.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 256;
+using namespace testhost;
 
-class Vst3Programs : public ::testing::Test
+class Vst3Programs : public Vst3Fixture
 {
 protected:
-    static void SetUpTestSuite() { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    static void TearDownTestSuite() { juceInit.reset(); }
-
-    void SetUp() override
-    {
-        formats.addFormat (new juce::VST3PluginFormat());
-        juce::OwnedArray<juce::PluginDescription> found;
-        formats.getFormat (0)->findAllTypesForFile (found, BRISAL_VST3_PATH);
-        ASSERT_EQ (found.size(), 1);
-        description = *found[0];
-        instance = createInstance();
-        ASSERT_NE (instance, nullptr);
-    }
-
-    void TearDown() override
-    {
-        instance.reset();
-        pumpMessages (50);
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> createInstance()
-    {
-        juce::String error;
-        return formats.createPluginInstance (description, kRate, kBlock, error);
-    }
-
-    static void pumpMessages (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
     static juce::String textOf (juce::AudioPluginInstance& plugin, const juce::String& name)
     {
         for (auto* p : plugin.getParameters())
@@ -71,14 +41,9 @@ protected:
         }
     }
 
-    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
-    juce::AudioPluginFormatManager formats;
-    juce::PluginDescription description;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
     long phase = 0;
 };
 
-std::unique_ptr<juce::ScopedJuceInitialiser_GUI> Vst3Programs::juceInit;
 } // namespace
 
 TEST_F (Vst3Programs, HostSeesTheFactoryPresetsAsPrograms)
