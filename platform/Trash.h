@@ -1,4 +1,4 @@
-// Moves a file to the desktop Trash of the freedesktop.org specification, so the user can restore it
+// Moves a file to the desktop Trash as freedesktop.org defines it, so the user can restore it
 // from their file manager. JUCE's own moveToTrash on Linux writes no restore information.
 #pragma once
 
