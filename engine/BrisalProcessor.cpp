@@ -120,8 +120,11 @@ bool BrisalProcessor::wantsEngage() const noexcept
 }
 
 //==============================================================================
-void BrisalProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void BrisalProcessor::prepareToPlay (double hostSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Filters designed for a rate of zero, a negative or a non-finite one give NaN, which would poison
+    // every plug-in after us: such a rate plays as the common default instead.
+    const double sampleRate = std::isfinite (hostSampleRate) && hostSampleRate > 0.0 ? hostSampleRate : kFallbackSampleRate;
     baseRate = sampleRate;
     subBlockSize = std::max (16, maximumExpectedSamplesPerBlock);
 

@@ -81,6 +81,7 @@ private:
     static constexpr double kBypassSeconds = 0.020;
     static constexpr int kModeHoldExtraSamples = 64;
     static constexpr double kGateHoldMs = 50.0;
+    static constexpr double kFallbackSampleRate = 44100.0;
 
     float raw (int slot) const noexcept { return parameterValues[(size_t) slot]->load (std::memory_order_relaxed); }
     int choiceIndex (int slot) const noexcept;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace testsupport;
 
@@ -276,4 +277,39 @@ TEST (BrisalProcessor, AudioThreadDoesNotAllocate)
         allocations += counter.count();
     }
     EXPECT_EQ (allocations, 0);
+}
+
+TEST (BrisalProcessor, UnusableSampleRateStillGivesFiniteAudio)
+{
+    // A host that announces no usable rate must not get NaN back: that would poison everything after us.
+    struct Case
+    {
+        const char* name;
+        double rate;
+    };
+    const Case cases[] = { { "zero", 0.0 },
+                           { "negative", -44100.0 },
+                           { "NaN", std::numeric_limits<double>::quiet_NaN() },
+                           { "infinite", std::numeric_limits<double>::infinity() } };
+
+    for (const auto& c : cases)
+    {
+        BrisalProcessor p;
+        setParameter (p, "lowGain", 6.0f);
+        setParameter (p, "midGain", -6.0f);
+        setParameter (p, "iron", 5.0f);
+        prepare (p, c.rate, kBlock);
+        p.soloRequest.store (1); // band listen designs its own filter from the rate
+
+        const auto in = noise (kBlock * 16);
+        for (int os = 0; os <= 2; ++os)
+        {
+            setParameter (p, "os", (float) os);
+            const auto out = process (p, in, kBlock);
+            bool finite = true;
+            for (size_t i = 0; i < out.size(); ++i)
+                finite = finite && std::isfinite (out.left[i]) && std::isfinite (out.right[i]);
+            EXPECT_TRUE (finite) << c.name << ", oversampling " << os;
+        }
+    }
 }
