@@ -52,9 +52,6 @@ public:
     /** The platform: state, presets, programs and the fade gate (the editor reaches it through here). */
     tessara::Platform& getPlatform() noexcept { return platform; }
 
-    /** Latency of the oversampled path in host samples (audio thread writes, anyone may read). */
-    int getEngineLatency() const noexcept { return engineLatency; }
-
     static constexpr int dryRingSize = 8192;
 
     juce::UndoManager undoManager { 1, 100 };
