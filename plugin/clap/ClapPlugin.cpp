@@ -128,8 +128,13 @@ void ClapPlugin::destroy()
     if (processor != nullptr)
         processor->removeListener (this);
 
-    parameters.reset();
-    processor.reset();
+    {
+        // Where JUCE runs its own message thread (a host without timer or fd support), a timer or async
+        // callback of the processor may be running there right now: hold that thread off while it goes.
+        const juce::MessageManagerLock messageThreadHeld;
+        parameters.reset();
+        processor.reset();
+    }
 
     if (messageLoop.has_value())
     {

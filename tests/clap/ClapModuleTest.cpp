@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -557,4 +558,19 @@ TEST (ClapMessageLoop, WorksWithoutHostSupportOnItsOwnThread)
     TestHost capable;
     ClapInstance driven (module(), capable);
     EXPECT_FALSE (capable.registeredFds.empty());
+}
+
+TEST (ClapMessageLoop, InstancesComeAndGoWhileTheirTimersRunOnJucesOwnThread)
+{
+    // The platform's 33 ms timer fires on JUCE's own thread here; destroying an instance must never
+    // meet one of its callbacks half-way (the address-sanitised run would see it).
+    TestHost bare ({ false, false });
+    for (int round = 0; round < 12; ++round)
+    {
+        ClapInstance plugin (module(), bare);
+        plugin.activate (rate, blockSize);
+        plugin.process ({ testSignal (blockSize, 0, 440.0f), testSignal (blockSize, 0, 440.0f) }, 2);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20 + 3 * round));
+    }
+    SUCCEED();
 }
