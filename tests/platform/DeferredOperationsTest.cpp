@@ -1,6 +1,7 @@
 // Whole-state changes behind the fade gate, driven sample by sample with a hand-held clock:
 // the message side (runOrDefer, the timer) and the audio side (block hook, gate) of one platform.
 #include "engine/BrisalProcessor.h"
+#include "tests/support/SampleSearch.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
@@ -55,21 +56,8 @@ struct Deferred : ::testing::Test
         nowMs += n * 1000.0 / kRate;
     }
 
-    size_t firstNot (float value, size_t from) const
-    {
-        for (size_t i = from; i < output.size(); ++i)
-            if (output[i] != value)
-                return i;
-        return output.size();
-    }
-
-    size_t firstEqual (float value, size_t from) const
-    {
-        for (size_t i = from; i < output.size(); ++i)
-            if (output[i] == value)
-                return i;
-        return output.size();
-    }
+    size_t firstNot (float value, size_t from) const { return testsupport::firstNot (output, value, from); }
+    size_t firstEqual (float value, size_t from) const { return testsupport::firstEqual (output, value, from); }
 
     int32_t requests() const { return platform.getGate().requestId.load(); }
 };

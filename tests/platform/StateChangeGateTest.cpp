@@ -1,5 +1,6 @@
 // The fade gate sample by sample: fade-out, acknowledgement, hold, fade-in, give-up and host bypass.
 #include "platform/StateChangeGate.h"
+#include "tests/support/SampleSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -39,22 +40,8 @@ public:
             block();
     }
 
-    // Index of the first sample at or after `from` where the output differs from `value`.
-    size_t firstNot (float value, size_t from) const
-    {
-        for (size_t i = from; i < output.size(); ++i)
-            if (output[i] != value)
-                return i;
-        return output.size();
-    }
-
-    size_t firstEqual (float value, size_t from) const
-    {
-        for (size_t i = from; i < output.size(); ++i)
-            if (output[i] == value)
-                return i;
-        return output.size();
-    }
+    size_t firstNot (float value, size_t from) const { return testsupport::firstNot (output, value, from); }
+    size_t firstEqual (float value, size_t from) const { return testsupport::firstEqual (output, value, from); }
 
     float largestStep() const
     {
