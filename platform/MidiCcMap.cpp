@@ -1,7 +1,6 @@
 #include "platform/MidiCcMap.h"
 
-#include <cmath>
-#include <limits>
+#include "engine/Ramp.h"
 
 namespace tessara
 {
@@ -11,16 +10,6 @@ const juce::Identifier kMidiType { "MIDI" };
 const juce::Identifier kCcType { "CC" };
 const juce::Identifier kCcProperty { "cc" };
 const juce::Identifier kParamProperty { "param" };
-
-bool approximatelySame (float a, float b)
-{
-    if (! std::isfinite (a) || ! std::isfinite (b))
-        return a == b;
-
-    const auto difference = std::abs (a - b);
-    return difference <= std::numeric_limits<float>::min()
-        || difference <= std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (a), std::abs (b));
-}
 } // namespace
 
 MidiCcMap::MidiCcMap (juce::AudioProcessor& processorIn) : processor (processorIn)
@@ -157,7 +146,7 @@ int MidiCcMap::applyPending()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             target = ranged->convertTo0to1 (ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, value)));
 
-        if (approximatelySame (target, parameter->getValue()))
+        if (brisal::isApproximatelyEqual (target, parameter->getValue()))
             continue;
 
         parameter->beginChangeGesture();
