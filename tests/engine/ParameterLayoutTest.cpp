@@ -91,7 +91,7 @@ TEST_F (Fixture, TypedTextToValue)
     const Case cases[] = {
         { "midFreq", "1.5k", 1500.0f },    { "midFreq", "1.5 KHZ", 1500.0f }, { "midFreq", "2 kHz", 2000.0f },
         { "midFreq", "2000", 2000.0f },    { "midFreq", "abc", 175.0f },      { "lowGain", " -3.5 dB", -3.5f },
-        { "lowGain", "99", 15.0f },        { "midQ", "0.1", 0.35f },          { "mix", "50 %", 50.0f },
+        { "lowGain", "99", 15.0f },        { "lowGain", "+3.0 dB", 3.0f },   { "midQ", "1.00", 1.0f },        { "midQ", "0.1", 0.35f },          { "mix", "50 %", 50.0f },
         { "midFreq", "nan", 175.0f },      { "lowGain", "nan", 0.0f },        { "output", "-inf", -12.0f },
         { "iron", "inf", 10.0f },          { "lpf", "20 kHz", 2.0f },
     };
@@ -125,4 +125,19 @@ TEST (ParameterTables, FixedTextNeverSignsZero)
     EXPECT_EQ (brisal::fixedText (-5, 2, false), "-0.05");
     EXPECT_EQ (brisal::fixedText (123, 0, true), "+123");
     EXPECT_EQ (brisal::fixedText (std::numeric_limits<std::int64_t>::min(), 0, false), "-9223372036854775808");
+}
+
+TEST_F (Fixture, EveryShownTextReadsBackAsTheSameText)
+{
+    // What a host shows must be typeable back: the text of the value read from a text is that text.
+    for (auto* base : processor.getParameters())
+    {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (base);
+        ASSERT_NE (p, nullptr);
+        for (int step = 0; step <= 20; ++step)
+        {
+            const auto text = p->getText ((float) step / 20.0f, 64);
+            EXPECT_EQ (p->getText (p->getValueForText (text), 64), text) << p->getParameterID() << " " << step;
+        }
+    }
 }
