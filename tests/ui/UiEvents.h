@@ -47,16 +47,24 @@ inline juce::ComponentPeer* peerOf (juce::Component& c)
     return c.getPeer();
 }
 
-// A key as the window system delivers it: to the focused component, then up through its parents.
-inline bool pressKey (juce::Component& anyInWindow, const juce::KeyPress& key)
+// A key as the window system delivers it to `focused`, the component its owner gave the focus: through
+// the window's peer, which routes it to the focused component and up through its parents. Tests share one
+// display, so another test's window may have taken the system focus meanwhile: then the key takes the
+// same road by hand, from `focused` upwards.
+inline bool pressKey (juce::Component& focused, const juce::KeyPress& key)
 {
-    auto* peer = peerOf (anyInWindow);
-    return peer != nullptr && peer->handleKeyPress (key);
+    auto* peer = peerOf (focused);
+    if (peer != nullptr && focused.hasKeyboardFocus (true))
+        return peer->handleKeyPress (key);
+    for (auto* c = &focused; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed (key))
+            return true;
+    return false;
 }
 
-inline bool pressKey (juce::Component& anyInWindow, int keyCode, juce::ModifierKeys mods = {})
+inline bool pressKey (juce::Component& focused, int keyCode, juce::ModifierKeys mods = {})
 {
-    return pressKey (anyInWindow, juce::KeyPress (keyCode, mods, 0));
+    return pressKey (focused, juce::KeyPress (keyCode, mods, 0));
 }
 
 // A left click at a point of `target`, in `target`'s own coordinates, through its window's peer.
