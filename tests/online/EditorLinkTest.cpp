@@ -44,6 +44,7 @@ namespace
             checker.checkFeed (true);
             checker.state = updateState::notChecked;
             checker.autoCheckStarted = false;
+            vemo::settings::settingsFile().removeValue (vemo::settings::keys::lastUpdateCheck);
             fetches = 0;
         }
 

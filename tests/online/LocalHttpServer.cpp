@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -69,10 +71,16 @@ namespace
 
             if (headerEnd == std::string::npos && (headerEnd = data.find ("\r\n\r\n")) != std::string::npos)
             {
-                const auto lengthAt = data.find ("Content-Length: ");
+                // JUCE writes "Content-length", curl "Content-Length": header names ignore case.
+                auto lower = data.substr (0, headerEnd);
 
-                if (lengthAt != std::string::npos && lengthAt < headerEnd)
-                    wanted = (size_t) std::stoul (data.substr (lengthAt + 16));
+                for (auto& c : lower)
+                    c = (char) std::tolower ((unsigned char) c);
+
+                const auto lengthAt = lower.find ("\r\ncontent-length:");
+
+                if (lengthAt != std::string::npos)
+                    wanted = (size_t) std::strtoul (data.c_str() + lengthAt + 17, nullptr, 10);
             }
         }
 

@@ -1,5 +1,5 @@
-// A throwaway RSA pair for the online tests (2048 bits, made once per test process; JUCE's key
-// maker is fine for that) and a signer that signs exactly as the maker's server does.
+// A throwaway RSA pair for the online tests (2048 bits, made once per build of the tests; JUCE's
+// key maker is fine for that) and a signer that signs exactly as the maker's server does.
 #pragma once
 
 #include "online/SignedJson.h"
@@ -9,12 +9,54 @@ struct TestKeys
     juce::RSAKey publicKey, privateKey;
 };
 
+inline int modulusBits (const juce::RSAKey& key)
+{
+    juce::BigInteger modulus;
+    modulus.parseString (key.toString().fromFirstOccurrenceOf (",", false, false), 16);
+    return modulus.getHighestBit() + 1;
+}
+
+// JUCE multiplies two 1024-bit primes, which gives a 2047-bit modulus about half the time: such a
+// key is under the minimum the verifier accepts, so make another.
+inline TestKeys makeTestKeys (int bits)
+{
+    TestKeys made;
+
+    do
+        juce::RSAKey::createKeyPair (made.publicKey, made.privateKey, bits);
+    while (modulusBits (made.publicKey) < bits);
+
+    return made;
+}
+
+// Making a pair takes seconds, and CTest runs every test in a process of its own: the first
+// process of a build keeps its pair in the temporary folder for the others.
 inline const TestKeys& testKeys()
 {
     static const TestKeys keys = []
     {
-        TestKeys made;
-        juce::RSAKey::createKeyPair (made.publicKey, made.privateKey, 2048);
+        const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        const auto cache = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile ("brisal-online-test-keys-"
+                                              + juce::String (executable.getLastModificationTime().toMilliseconds())
+                                              + ".txt");
+        const auto lines = juce::StringArray::fromLines (cache.loadFileAsString());
+
+        if (lines.size() >= 2)
+        {
+            const TestKeys cached { juce::RSAKey (lines[0]), juce::RSAKey (lines[1]) };
+            juce::BigInteger probe (12345), expected (12345);
+            cached.privateKey.applyToValue (probe);
+            cached.publicKey.applyToValue (probe);
+
+            if (probe == expected && modulusBits (cached.publicKey) >= 2048)
+                return cached;
+        }
+
+        const auto made = makeTestKeys (2048);
+        juce::TemporaryFile temporary (cache);
+        temporary.getFile().replaceWithText (made.publicKey.toString() + "\n" + made.privateKey.toString() + "\n");
+        temporary.overwriteTargetFileWithTemporary();
         return made;
     }();
     return keys;
