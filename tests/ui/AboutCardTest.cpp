@@ -219,7 +219,7 @@ TEST (AboutCard, ManualAndSiteKeysOpenThroughTheDesktopOpener)
     vemo::AboutCard webOnly (in.info (false));
     webOnly.getManualKey().triggerClick();
     pumpMessagesFor (10);
-    EXPECT_EQ (opener.opened, juce::StringArray ("https://vemodsp.com", "https://www.vemodsp.com/brisal/manual"));
+    EXPECT_EQ (opener.opened, juce::StringArray ("https://vemodsp.com", "https://vemodsp.com/brisal/manual"));
 
     auto info = in.info (false);
     info.manualUrl = {};
