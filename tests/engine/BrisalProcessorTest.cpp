@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
+#include <utility>
 
 using namespace testsupport;
 
@@ -170,6 +172,51 @@ TEST (BrisalProcessor, SwitchingOversamplingWhilePlayingReportsLatencyAndStaysAl
     const int settledAfterSwitch = 20 * kBlock + kSettle;
     const double ratioDb = 20.0 * std::log10 (peakFrom (out.left, settledAfterSwitch) / 0.5 + 1e-30);
     EXPECT_LT (ratioDb, -50.0);
+}
+
+// At 352.8 kHz × 4 the engine designs at 1.41 MHz, where the low sections once came out tens of dB wrong.
+// The whole processor must give the same 1 kHz and 30 Hz levels as at 48 kHz × 4.
+TEST (BrisalProcessor, HighProcessingRatesGiveTheLevelsOfFortyEightKilohertz)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const Case cases[] = {
+        { "low shelf -15 dB at 30 Hz, IRON 0", { { "iron", 0.0f }, { "lowFreq", 30.0f }, { "lowGain", -15.0f } } },
+        { "low shelf +15 dB at 30 Hz, IRON 0", { { "iron", 0.0f }, { "lowFreq", 30.0f }, { "lowGain", 15.0f } } },
+        { "IRON 0.5", { { "iron", 0.5f } } },
+        { "IRON 5", { { "iron", 5.0f } } },
+        { "IRON 10", { { "iron", 10.0f } } },
+    };
+
+    // The level of one frequency over the last 100 ms (a whole number of its periods), in dB.
+    auto levelDb = [] (double hostRate, const Case& c, double frequency) {
+        BrisalProcessor p;
+        for (const auto& [id, value] : c.settings)
+            setParameter (p, id, value);
+        setParameter (p, "os", 2.0f);
+        prepare (p, hostRate, 512);
+
+        const int total = (int) std::lround (hostRate * 0.5);
+        const auto out = process (p, sine (total, frequency, hostRate, 0.1f), 512);
+        const int window = (int) std::lround (hostRate * 0.1);
+        double re = 0.0, im = 0.0;
+        for (int i = total - window; i < total; ++i)
+        {
+            const double phase = juce::MathConstants<double>::twoPi * frequency * i / hostRate;
+            re += out.left[(size_t) i] * std::cos (phase);
+            im += out.left[(size_t) i] * std::sin (phase);
+        }
+        const double amplitude = 2.0 * std::sqrt (re * re + im * im) / window;
+        return 20.0 * std::log10 (amplitude / 0.1);
+    };
+
+    for (const auto& c : cases)
+        for (const double frequency : { 1000.0, 30.0 })
+            EXPECT_NEAR (levelDb (352800.0, c, frequency), levelDb (48000.0, c, frequency), 0.05)
+                << c.name << " at " << frequency << " Hz";
 }
 
 TEST (BrisalProcessor, MonoInStereoOutProcessesTheLeftChannelOnBothSides)
