@@ -36,6 +36,7 @@ protected:
                 for (int i = 0; i < kBlock; ++i)
                     buffer.setSample (0, i, 0.25f * (float) std::sin (0.05 * i)), buffer.setSample (1, i, buffer.getSample (0, i));
                 instance->processBlock (buffer, midi);
+                ++blocksDone;
                 std::this_thread::sleep_for (std::chrono::microseconds (500));
             }
         });
@@ -49,7 +50,17 @@ protected:
         instance->releaseResources();
     }
 
+    // The host hands a value set on its parameter to the plug-in with the next block it processes:
+    // the restore must come after that, or the host itself delivers the old value over it.
+    void waitForTwoBlocks()
+    {
+        const auto target = blocksDone.load() + 2;
+        while (blocksDone.load() < target)
+            std::this_thread::yield();
+    }
+
     std::atomic<bool> stopAudio { false };
+    std::atomic<long> blocksDone { 0 };
     std::thread audio;
 };
 } // namespace
@@ -78,6 +89,8 @@ TEST_F (Vst3StateRestore, RestoredValueHoldsTheMomentTheRestoreReturns)
             const float expected = parameter->getValue();
 
             parameter->setValue (random.nextFloat());
+            if (processing)
+                waitForTwoBlocks();
             instance->setStateInformation (saved.getData(), (int) saved.getSize());
 
             if (std::abs (parameter->getValue() - expected) > 1.0e-6f)
