@@ -6,6 +6,7 @@
 #include "platform/PresetListModel.h"
 #include "platform/PresetLists.h"
 #include "platform/Settings.h"
+#include "ui/DesktopOpener.h"
 #include "ui/Theme.h"
 
 namespace tessara::ui
@@ -42,7 +43,7 @@ vemo::PresetBrowser::Callbacks presetCallbacks (BrisalProcessor& processor)
     c.revealItem = [] (const Item& row) {
         const auto file = userPresetFile (row.name);
         if (file != juce::File())
-            juce::ignoreUnused (file); // PENDING opener
+            vemo::desktop::openFolder (file.getParentDirectory());
     };
 
     c.currentKey = [proc]() -> juce::String {

@@ -145,19 +145,16 @@ TEST_F (BrowserRenders, States)
     auto* menu = pointer::newestWindow (window);
     ASSERT_NE (menu, nullptr);
     save ("row-menu", { menu });
-    auto* renameEntry = pointer::menuEntry (*menu, "Rename...");
-    ASSERT_NE (renameEntry, nullptr);
-    pointer::chooseMenuEntry (*renameEntry);
-    if (pointer::topModal() == menu || pointer::topModal() == nullptr)
-    {
-        // A menu opened by a right click may not take a synthetic press: keys reach it through its window.
-        for (int i = 0; i < 5; ++i)
-            pointer::key (*menu, juce::KeyPress::downKey);
-        pointer::key (*menu, juce::KeyPress::returnKey);
-    }
+    ASSERT_NE (pointer::menuEntry (*menu, "Rename..."), nullptr);
+    // Keys reach an open menu through its window: down to "Rename..." (the separator is skipped).
+    pumpMessagesFor (300);
+    for (int i = 0; i < 4; ++i)
+        pointer::key (*menu, juce::KeyPress::downKey);
+    pointer::key (*menu, juce::KeyPress::returnKey);
     pumpMessagesFor (100);
     auto* rename = dynamic_cast<juce::AlertWindow*> (pointer::topModal());
     ASSERT_NE (rename, nullptr);
+    EXPECT_EQ (rename->getName(), "Rename preset");
     save ("rename-dialog", { rename });
     pointer::key (*rename, juce::KeyPress::escapeKey);
     pumpMessagesFor (30);
@@ -167,6 +164,7 @@ TEST_F (BrowserRenders, States)
     pumpMessagesFor (30);
     auto* remove = dynamic_cast<juce::AlertWindow*> (pointer::topModal());
     ASSERT_NE (remove, nullptr);
+    EXPECT_EQ (remove->getName(), "Delete preset");
     save ("delete-dialog", { remove });
     pointer::key (*remove, juce::KeyPress::escapeKey);
 }
