@@ -129,8 +129,17 @@ inline void wheel (juce::Component& target, juce::Point<float> local, float delt
     }
 }
 
+// The component that last had the keyboard focus here. Tests run in parallel share one X display, and
+// another test's window may take the focus away; keys put it back first, as the user's window had it.
+inline juce::Component::SafePointer<juce::Component>& lastFocused()
+{
+    static juce::Component::SafePointer<juce::Component> component;
+    return component;
+}
+
 inline bool focus (juce::Component& c)
 {
+    lastFocused() = &c;
     for (int attempt = 0; attempt < 50 && ! c.hasKeyboardFocus (false); ++attempt)
     {
         if (auto* peer = c.getPeer())
@@ -144,8 +153,21 @@ inline bool focus (juce::Component& c)
 // A key press; text fields tell their listeners on a later message, so those are delivered too.
 inline bool key (juce::Component& anyInWindow, const juce::KeyPress& k)
 {
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        lastFocused() = focused;
+    else if (auto* last = lastFocused().getComponent(); last != nullptr && last->isShowing())
+        focus (*last);
     auto* peer = anyInWindow.getPeer();
     const auto used = peer != nullptr && peer->handleKeyPress (k);
+    pumpMessagesFor (3);
+    return used;
+}
+
+// A key to an open popup menu: its window takes keys without holding the focus.
+inline bool menuKey (juce::Component& menu, int keyCode)
+{
+    auto* peer = menu.getPeer();
+    const auto used = peer != nullptr && peer->handleKeyPress (juce::KeyPress (keyCode));
     pumpMessagesFor (3);
     return used;
 }
@@ -250,27 +272,4 @@ inline juce::Component* menuEntry (juce::Component& menu, const juce::String& te
     return nullptr;
 }
 
-// Hovers and presses a menu entry, the way the menu expects a choice to arrive: it ignores a release
-// within a quarter of a second of opening and polls the button state, so the press is held a while.
-inline void chooseMenuEntry (juce::Component& entry)
-{
-    auto* peer = entry.getPeer();
-    if (peer == nullptr)
-        return;
-    const auto centre = entry.getLocalBounds().getCentre().toFloat();
-    const auto source = juce::MouseInputSource::InputSourceType::mouse;
-    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-    auto& time = clock();
-    hover (entry, centre.translated (-3.0f, 0.0f));
-    pumpMessagesFor (300);
-    hover (entry, centre);
-    pumpMessagesFor (100);
-    time += 100;
-    peer->handleMouseEvent (source, inPeer (*peer, entry, centre), left, 1.0f, 0.0f, time);
-    pumpMessagesFor (120);
-    if (auto* stillThere = entry.getPeer())
-        stillThere->handleMouseEvent (source, inPeer (*stillThere, entry, centre), {}, 0.0f, 0.0f, time + 120);
-    time += 120;
-    pumpMessagesFor (100);
-}
 } // namespace pointer

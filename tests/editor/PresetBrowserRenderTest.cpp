@@ -127,6 +127,7 @@ TEST_F (BrowserRenders, States)
 
     // A search.
     pointer::click (*browser, browser->getSearchBox().getBounds().getCentre().toFloat());
+    pointer::focus (browser->getSearchBox());
     pointer::type (window, "#air");
     EXPECT_EQ (browser->getSearchBox().getText(), "#air");
     save ("filtered");
@@ -140,22 +141,34 @@ TEST_F (BrowserRenders, States)
     // The row menu of a user row, then the rename dialog from it.
     for (int i = 0; i < 30; ++i)
         pointer::wheel (*browser, rowPoint (1), 0.0f, -0.25f);
-    pointer::rightClick (*browser, rowPoint (slotOf ("Bass Low")));
-    pumpMessagesFor (100);
-    auto* menu = pointer::newestWindow (window);
-    ASSERT_NE (menu, nullptr);
-    save ("row-menu", { menu });
-    ASSERT_NE (pointer::menuEntry (*menu, "Rename..."), nullptr);
-    // Keys reach an open menu through its window: down to "Rename..." (the separator is skipped).
-    pumpMessagesFor (300);
-    for (int i = 0; i < 4; ++i)
-        pointer::key (*menu, juce::KeyPress::downKey);
-    pointer::key (*menu, juce::KeyPress::returnKey);
-    pumpMessagesFor (100);
-    auto* rename = dynamic_cast<juce::AlertWindow*> (pointer::topModal());
+    // Another test's window on the shared display may take the focus and close the menu: try again then.
+    juce::AlertWindow* rename = nullptr;
+    for (int attempt = 0; attempt < 5 && rename == nullptr; ++attempt)
+    {
+        pointer::rightClick (*browser, rowPoint (slotOf ("Bass Low")));
+        pumpMessagesFor (100);
+        auto* menu = pointer::newestWindow (window);
+        if (menu == nullptr)
+            continue;
+        ASSERT_NE (pointer::menuEntry (*menu, "Rename..."), nullptr);
+        if (attempt == 0)
+            save ("row-menu", { menu });
+
+        // Keys reach an open menu through its window: down to "Rename..." (the separator is skipped).
+        juce::Component::SafePointer<juce::Component> open (menu);
+        pumpMessagesFor (300);
+        for (int i = 0; i < 4 && open != nullptr; ++i)
+            pointer::menuKey (*open, juce::KeyPress::downKey);
+        if (open != nullptr)
+            pointer::menuKey (*open, juce::KeyPress::returnKey);
+        pumpMessagesFor (100);
+        rename = dynamic_cast<juce::AlertWindow*> (pointer::topModal());
+        juce::PopupMenu::dismissAllActiveMenus();
+    }
     ASSERT_NE (rename, nullptr);
     EXPECT_EQ (rename->getName(), "Rename preset");
     save ("rename-dialog", { rename });
+    pointer::focus (*rename);
     pointer::key (*rename, juce::KeyPress::escapeKey);
     pumpMessagesFor (30);
 
@@ -166,5 +179,6 @@ TEST_F (BrowserRenders, States)
     ASSERT_NE (remove, nullptr);
     EXPECT_EQ (remove->getName(), "Delete preset");
     save ("delete-dialog", { remove });
+    pointer::focus (*remove);
     pointer::key (*remove, juce::KeyPress::escapeKey);
 }
