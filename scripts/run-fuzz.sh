@@ -17,7 +17,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
 # The preset reader goes through a real file each time, so it gets a fifth of the inputs; the feed
-# reader raises a signature for most documents it parses, so it gets a third.
+# reader parses and re-writes every document, so it gets a third.
 bound_for() {
     if [ -n "${BRISAL_FUZZ_RUNS:-}" ]; then
         echo "-runs=$(( BRISAL_FUZZ_RUNS / $1 )) -seed=1"
