@@ -143,6 +143,6 @@ TEST_F (Faceplate, StereoLegendSitsOnTheCoverColourWithoutGridLines)
     const juce::Point<int> samples[] = { { x0, y0 }, { x1, y0 }, { x0, y1 }, { x1, y1 }, { gridX, y0 }, { gridX, y1 }, { x0, gridY }, { x1, gridY } };
     for (auto p : samples)
         EXPECT_EQ (image.getPixelAt (p.x, p.y).getARGB(), 0xff07090bu) << p.toString();
-    // Just outside, the glass (or a grid line) shows: the box is a box, not the glass itself.
-    EXPECT_NE (image.getPixelAt (x1 + 2, y0 + 1).getARGB(), 0xff07090bu);
+    // Just outside the box the +12 dB line carries on.
+    EXPECT_NE (image.getPixelAt (x1 + 3, gridY).getARGB(), 0xff07090bu);
 }

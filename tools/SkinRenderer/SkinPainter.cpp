@@ -22,8 +22,7 @@ const Colour kInk { 0xff1d2529 };
 const Colour kInkSoft { 0xff34414a };
 
 // Screen
-const Colour kGlassTop { 0xff0d1317 };
-const Colour kGlassBottom { 0xff06090b };
+const Colour kGlassBottom { 0xff0c1216 };
 const Colour kLegendBox { 0xff07090b }; // the colour the panel covers the legend with in L/R
 const Colour kGridMinor { 0xff141e23 };
 const Colour kGridMajor { 0xff1f2c33 };
@@ -288,12 +287,11 @@ void SkinPainter::paintScreen (juce::Graphics& g) const
     g.setColour (Colour (0xff0a0d0f));
     g.fillRoundedRectangle (s.expanded (1.0f), 4.0f);
 
-    g.setGradientFill (juce::ColourGradient (kGlassTop, 0, s.getY(), kGlassBottom, 0, s.getBottom(), false));
-    g.fillRoundedRectangle (s, 3.5f);
-
-    // The legend sits on a box of exactly the colour the panel covers it with, free of grid lines, so
-    // the panel's own LEFT / RIGHT legend replaces it without a seam.
+    // The glass is exactly the legend box's colour down to the box's bottom edge, so the panel can cover
+    // the printed legend (and write its own LEFT / RIGHT) without a seam, and lightens below.
     const auto legend = legendBox();
+    g.setGradientFill (juce::ColourGradient (kLegendBox, 0, legend.getBottom(), kGlassBottom, 0, s.getBottom(), false));
+    g.fillRoundedRectangle (s, 3.5f);
     g.setColour (kLegendBox);
     g.fillRect (legend);
 
