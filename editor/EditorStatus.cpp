@@ -1,0 +1,87 @@
+// What the editor tells the user about its instance (the top bar's preset display, slots, undo and
+// badge), the update notices, the message box and the editor's keyboard shortcuts.
+#include "editor/BrisalEditor.h"
+
+namespace
+{
+juce::String arrowLabel (const char* utf8) { return juce::String (juce::CharPointer_UTF8 (utf8)); }
+} // namespace
+
+void BrisalEditor::updatePresetDisplay()
+{
+    auto& platform = brisalProcessor.getPlatform();
+
+    const auto bank = platform.currentBank();
+    const juce::String tag = bank == tessara::PresetBank::user ? "USER" : bank == tessara::PresetBank::file ? "FILE" : "FACTORY";
+    topBar.setPreset (platform.currentName(), tag);
+
+    topBar.setUndoRedoEnabled (platform.canUndo(), platform.canRedo());
+
+    const auto slot = platform.currentSlot();
+    topBar.setSlot (slot, slot == 1 ? arrowLabel ("B \xe2\x86\x92 A") : arrowLabel ("A \xe2\x86\x92 B"));
+
+    // The update badge follows the update checker once the editor's update link is wired; until then
+    // the bar shows none.
+    const juce::String badge;
+
+    if (badge != topBar.getBadgeText())
+        topBar.setBadgeText (badge);
+}
+
+void BrisalEditor::statusBadgeClicked()
+{
+    // Opens the update alert for an "UPDATE" badge once the update link and its alert are wired.
+}
+
+void BrisalEditor::deliverMessage (const juce::String& text)
+{
+    if (pendingStatus != nullptr)
+    {
+        auto status = std::move (pendingStatus);
+        pendingStatus = nullptr;
+        status (text);
+        return;
+    }
+
+    showMessage (text);
+}
+
+void BrisalEditor::showMessage (const juce::String&)
+{
+    // The kit's message dialog (title "BRISAL EQ", one OK key) is shown here once it exists.
+}
+
+bool BrisalEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (! mods.isCtrlDown())
+        return false;
+
+    const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+    auto& platform = brisalProcessor.getPlatform();
+
+    if (code == 'Z')
+    {
+        if (mods.isShiftDown())
+            platform.redo();
+        else
+            platform.undo();
+
+        return true;
+    }
+
+    if (code == 'Y' && ! mods.isShiftDown())
+    {
+        platform.redo();
+        return true;
+    }
+
+    if (code == 'C' && mods.isShiftDown())
+    {
+        copySlot();
+        return true;
+    }
+
+    return false;
+}
