@@ -158,4 +158,9 @@ TEST_F (Vst3Editor, GrabbedFromTheXServerAtScaleOneAndTwo)
         EXPECT_TRUE (brisal::clap::test::saveGrab (image, shot.name));
         EXPECT_NE (image.getPixelAt (500, 20).getARGB(), 0xff000000u) << shot.name;
     }
+
+    // Whatever the resize posted runs while the window and the instance still exist.
+    pumpMessages (200);
+    editor.reset();
+    pumpMessages (100);
 }
