@@ -2,6 +2,7 @@
 
 #include "engine/Meters.h"
 #include "engine/Ramp.h"
+#include "online/Job.h"
 #include "plugin/PluginInfo.h"
 
 #include <cmath>
@@ -50,9 +51,13 @@ BrisalProcessor::BrisalProcessor()
     bypassParameter = apvts.getParameter ("bypass");
     dryRing.clear();
     brisal::computeAutoGainWeights (autoGainFrequencies, autoGainWeights);
+    vemo::online::raiseInstanceCount();
 }
 
-BrisalProcessor::~BrisalProcessor() = default;
+BrisalProcessor::~BrisalProcessor()
+{
+    vemo::online::releaseInstance(); // the last instance ends the online job
+}
 
 const juce::String BrisalProcessor::getName() const
 {

@@ -1,0 +1,123 @@
+#include "LocalHttpServer.h"
+
+#include "online/Fetch.h"
+
+#include <gtest/gtest.h>
+
+using namespace vemo::online;
+
+namespace
+{
+    juce::String get (const LocalHttpServer& server, const std::string& path, const juce::String& body = {})
+    {
+        return fetchUrl (juce::URL (juce::String (server.url (path))), body, 5000);
+    }
+}
+
+TEST (FetchUrl, StatusesAndRedirects)
+{
+    LocalHttpServer server;
+
+    struct Case
+    {
+        const char* path;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "/ok", "hello" },
+        { "/404", "" },
+        { "/500", "" },
+        { "/redirect/5", "arrived" },
+        { "/redirect/6", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (get (server, c.path), juce::String (c.expected)) << c.path;
+}
+
+TEST (FetchUrl, GetSendsOnlyTheUserAgentAndPostAddsContentType)
+{
+    LocalHttpServer server;
+
+    const auto getEcho = get (server, "/echo");
+    EXPECT_TRUE (getEcho.startsWith ("GET /echo HTTP/1.1")) << getEcho;
+    EXPECT_TRUE (getEcho.contains ("\r\nUser-Agent: BRISAL/1.0.2 (Linux)\r\n")) << getEcho;
+    EXPECT_FALSE (getEcho.containsIgnoreCase ("Content-Type")) << getEcho;
+
+    const auto postEcho = get (server, "/echo", R"({"q": "caf\u00e9"})");
+    EXPECT_TRUE (postEcho.startsWith ("POST /echo HTTP/1.1")) << postEcho;
+    EXPECT_TRUE (postEcho.contains ("\r\nUser-Agent: BRISAL/1.0.2 (Linux)\r\n")) << postEcho;
+    EXPECT_TRUE (postEcho.contains ("\r\nContent-Type: application/json\r\n")) << postEcho;
+    EXPECT_EQ (postEcho.fromFirstOccurrenceOf ("\r\n\r\n", false, false), R"({"q": "caf\u00e9"})");
+    EXPECT_EQ (postEcho.indexOfIgnoreCase ("Content-Type"), postEcho.lastIndexOfIgnoreCase ("Content-Type"));
+}
+
+TEST (FetchUrl, BodiesOverTheCapFail)
+{
+    LocalHttpServer server;
+    EXPECT_EQ (get (server, "/big"), "");
+
+    server.setDocument ("/at-cap", std::string ((size_t) kMaxBodyBytes, 'x'));
+    server.setDocument ("/over-cap", std::string ((size_t) kMaxBodyBytes + 1, 'x'));
+    EXPECT_EQ (get (server, "/at-cap").length(), kMaxBodyBytes);
+    EXPECT_EQ (get (server, "/over-cap"), "");
+}
+
+TEST (FetchUrl, RefusedAddressesMakeNoRequest)
+{
+    LocalHttpServer server;
+    const auto port = juce::String (server.port());
+
+    for (const auto& address : { juce::String ("file:///dev/zero"),
+                                 "ftp://127.0.0.1:" + port + "/ok",
+                                 "http://localhost:" + port + "/ok",
+                                 "http://127.0.0.1:" + port + "@127.0.0.2:" + port + "/ok" })
+    {
+        EXPECT_EQ (fetchUrl (juce::URL (address), {}, 1000), "") << address;
+    }
+
+    EXPECT_EQ (server.requestCount(), 0);
+}
+
+TEST (FetchUrl, PermittedAddresses)
+{
+    struct Case
+    {
+        const char* address;
+        bool permitted;
+    };
+
+    const Case cases[] = {
+        { "https://vemodsp.com/updates/brisal.json", true },
+        { "HTTPS://vemodsp.com/updates/brisal.json", true },
+        { "https://vemodsp.com:8443/x?y=1", true },
+        { "http://127.0.0.1/feed", true },
+        { "http://127.0.0.1:8080/feed", true },
+        { "http://127.0.0.1", true },
+        { "http://vemodsp.com/updates/brisal.json", false },
+        { "http://localhost/feed", false },
+        { "http://127.0.0.1.example.com/feed", false },
+        { "http://127.0.0.1@example.com/feed", false },
+        { "http://127.0.0.1:80@example.com/feed", false },
+        { "http://127.0.0.1:/feed", false },
+        { "file:///dev/zero", false },
+        { "file:/etc/passwd", false },
+        { "ftp://vemodsp.com/brisal.json", false },
+        { "/updates/brisal.json", false },
+        { "https:///nohost", false },
+        { "https://host/with space", false },
+        { "https://host/line\nbreak", false },
+        { "https://host\\@127.0.0.1/", false },
+        { "", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isPermittedAddress (c.address), c.permitted) << c.address;
+}
+
+TEST (FetchUrl, UserAgentNamesProductVersionAndSystem)
+{
+    EXPECT_EQ (userAgent(), "BRISAL/1.0.2 (" + juce::SystemStats::getOperatingSystemName() + ")");
+    EXPECT_EQ (userAgent(), "BRISAL/1.0.2 (Linux)");
+}

@@ -1,0 +1,154 @@
+#include "LocalHttpServer.h"
+
+#include "engine/BrisalProcessor.h"
+#include "online/Fetch.h"
+#include "online/Job.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace vemo::online;
+
+namespace
+{
+    // Collects what JUCE logs while it is installed.
+    class CapturingLogger : public juce::Logger
+    {
+    public:
+        CapturingLogger() { juce::Logger::setCurrentLogger (this); }
+        ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+
+        void logMessage (const juce::String& message) override
+        {
+            const juce::ScopedLock sl (lock);
+            lines.add (message);
+        }
+
+        juce::String all() const
+        {
+            const juce::ScopedLock sl (lock);
+            return lines.joinIntoString ("\n");
+        }
+
+    private:
+        juce::CriticalSection lock;
+        juce::StringArray lines;
+    };
+
+    bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::Thread::sleep (5);
+        }
+
+        return true;
+    }
+}
+
+TEST (Jobs, SecondStartIsRefusedWhileOneRunsThenAccepted)
+{
+    juce::WaitableEvent release;
+    std::atomic<int> runs { 0 };
+    std::atomic<bool> secondRan { false };
+    juce::String threadName;
+
+    ASSERT_TRUE (startJob ([&] { threadName = juce::Thread::getCurrentThread()->getThreadName(); ++runs; release.wait (5000); }));
+    ASSERT_TRUE (waitUntil ([&] { return runs == 1; }, 2000));
+
+    EXPECT_FALSE (startJob ([&] { secondRan = true; }));
+    EXPECT_TRUE (isJobRunning());
+
+    release.signal();
+    ASSERT_TRUE (waitUntil ([] { return ! isJobRunning(); }, 2000));
+    EXPECT_FALSE (secondRan.load()); // the refused work was dropped, not queued
+    EXPECT_EQ (threadName, "BRISAL online");
+
+    ASSERT_TRUE (startJob ([&] { ++runs; }));
+    ASSERT_TRUE (waitUntil ([&] { return runs == 2; }, 2000));
+    shutdownJobs();
+    EXPECT_FALSE (isJobRunning());
+}
+
+TEST (Jobs, LastReleaseEndsAStuckTransferWithoutKillingTheThread)
+{
+    LocalHttpServer server;
+    CapturingLogger logger;
+    std::atomic<bool> workReturned { false };
+    juce::String result = "unset";
+
+    raiseInstanceCount();
+    raiseInstanceCount();
+
+    ASSERT_TRUE (startJob ([&]
+    {
+        result = fetchUrl (juce::URL (juce::String (server.url ("/trickle"))), {}, 5000);
+        workReturned = true;
+    }));
+
+    ASSERT_TRUE (waitUntil ([&] { return server.trickleStarts() == 1; }, 5000));
+
+    // Closing one of two instances leaves the job alone.
+    releaseInstance();
+    juce::Thread::sleep (200);
+    EXPECT_TRUE (isJobRunning());
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    releaseInstance();
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_LT (elapsedMs, 2000.0);
+    EXPECT_TRUE (workReturned.load()); // the work returned by itself before the slot was emptied
+    EXPECT_EQ (result, "");
+    EXPECT_FALSE (isJobRunning());
+    EXPECT_FALSE (logger.all().contains ("killing thread")) << logger.all();
+
+    // A new instance starts again from an empty slot.
+    raiseInstanceCount();
+    std::atomic<bool> ran { false };
+    EXPECT_TRUE (startJob ([&] { ran = true; }));
+    EXPECT_TRUE (waitUntil ([&] { return ran.load(); }, 2000));
+    releaseInstance();
+}
+
+TEST (Jobs, ShutdownBeforeTheTransferOpensFailsItAtOnce)
+{
+    // The exit request may come before the stream is registered: the fetch must see it anyway.
+    LocalHttpServer server;
+    juce::WaitableEvent go;
+    juce::String result = "unset";
+
+    ASSERT_TRUE (startJob ([&]
+    {
+        go.wait (5000);
+        result = fetchUrl (juce::URL (juce::String (server.url ("/trickle"))), {}, 5000);
+    }));
+
+    std::thread stopper ([] { shutdownJobs(); });
+    juce::Thread::sleep (100);
+    go.signal();
+    stopper.join();
+
+    EXPECT_EQ (result, "");
+    EXPECT_EQ (server.trickleStarts(), 0);
+}
+
+TEST (Jobs, EveryProcessorCountsAsOneInstance)
+{
+    const auto before = liveInstanceCount();
+
+    {
+        BrisalProcessor first;
+        BrisalProcessor second;
+        EXPECT_EQ (liveInstanceCount(), before + 2);
+    }
+
+    EXPECT_EQ (liveInstanceCount(), before);
+}

@@ -1,0 +1,48 @@
+// A small HTTP/1.1 server on 127.0.0.1 (a free port) for the online tests. Routes:
+//   /ok (200 "hello"), /404, /500, /redirect/N (N hops, then 200 "arrived"), /echo (the request's
+//   header lines and body), /big (10 MB), /nested (a 200 KB document nested 100,000 deep),
+//   /trickle (200, then one byte a second), and any path given a body with setDocument.
+// It answers only this machine, serves each connection on its own thread and stops them all
+// when destroyed.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class LocalHttpServer
+{
+public:
+    LocalHttpServer();
+    ~LocalHttpServer();
+
+    int port() const { return boundPort; }
+
+    // "http://127.0.0.1:<port>" + path.
+    std::string url (const std::string& path) const;
+
+    // Serves body with status 200 at path (replacing an earlier one).
+    void setDocument (const std::string& path, const std::string& body);
+
+    // Number of requests the server has read, and how many /trickle responses have begun.
+    int requestCount() const { return requests.load(); }
+    int trickleStarts() const { return trickles.load(); }
+
+private:
+    void acceptLoop();
+    void serve (int connection);
+    std::string documentAt (const std::string& path, bool& found);
+
+    int listener = -1;
+    int boundPort = 0;
+    std::atomic<bool> stopping { false };
+    std::atomic<int> requests { 0 }, trickles { 0 };
+    std::thread acceptor;
+
+    std::mutex mutex;
+    std::vector<std::thread> workers;
+    std::map<std::string, std::string> documents;
+};
