@@ -2,6 +2,7 @@
 
 #include "LogoData.h"
 #include "editor/HelpTexts.h"
+#include "editor/PanelLayout.h"
 #include "online/Diagnostics.h"
 #include "platform/Settings.h"
 #include "ui/Theme.h"
@@ -69,6 +70,10 @@ BrisalEditor::BrisalEditor (BrisalProcessor& p)
     setLookAndFeel (&menuLook);
     juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);
 
+    tooltipLook.setColour (juce::TooltipWindow::backgroundColourId, theme::tooltipBackground());
+    tooltipLook.setColour (juce::TooltipWindow::textColourId, theme::tooltipText());
+    tooltipLook.setColour (juce::TooltipWindow::outlineColourId, juce::Colour (0x00000000u));
+
     setTooltipsEnabled (vemo::settings::readFlag (vemo::settings::keys::tooltips));
 
     topBar.setLogos (embeddedSvg ("symbolreversed_svg"), embeddedSvg ("wordmarkreversed_svg"));
@@ -100,6 +105,10 @@ BrisalEditor::BrisalEditor (BrisalProcessor& p)
     brisalProcessor.undoManager.addChangeListener (this);
     platform.midiMap.changes.addChangeListener (this);
 
+    updateLink.onUpdateStateChanged = [this] { updatePresetDisplay(); };
+    updateLink.onUpdateAvailable = [this] (const vemo::online::UpdateInfo& info) { notifyUpdateAvailable (info); };
+    updateLink.onMessage = [this] (const juce::String& text) { deliverMessage (text); };
+
     setWantsKeyboardFocus (true);
     setResizable (true, true);
 
@@ -108,6 +117,8 @@ BrisalEditor::BrisalEditor (BrisalProcessor& p)
 
     updatePresetDisplay();
     updateLearnMarks();
+
+    updateLink.opened();
 
     startTimer (timerMs);
 
@@ -159,7 +170,8 @@ BrisalEditor::~BrisalEditor()
 //==============================================================================
 juce::Point<int> BrisalEditor::layoutSize()
 {
-    return EditorPanel::layoutSize();
+    const auto size = panelSizeFromLayout();
+    return { size.width, size.height };
 }
 
 void BrisalEditor::layoutContent()

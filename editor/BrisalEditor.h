@@ -3,8 +3,9 @@
 // shortcuts, menus and the overlays shown over the view.
 #pragma once
 
-#include "editor/PanelStandIn.h"
+#include "editor/BrisalPanel.h"
 #include "engine/BrisalProcessor.h"
+#include "online/EditorLink.h"
 #include "ui/LookAndFeels.h"
 #include "ui/MenuLook.h"
 #include "ui/TopBar.h"
@@ -16,8 +17,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-using EditorPanel = PanelStandIn;
 
 class BrisalEditor : public juce::AudioProcessorEditor, public juce::ChangeListener, private juce::Timer
 {
@@ -57,6 +56,7 @@ public:
     // Status, update notices and keys
     void updatePresetDisplay();
     void statusBadgeClicked();
+    void notifyUpdateAvailable (const vemo::online::UpdateInfo& info);
     void deliverMessage (const juce::String& text);
     void showMessage (const juce::String& text);
     bool keyPressed (const juce::KeyPress&) override;
@@ -87,7 +87,7 @@ public:
     //==============================================================================
     BrisalProcessor& getProcessor() const noexcept { return brisalProcessor; }
     vemo::TopBar& getTopBar() noexcept { return topBar; }
-    EditorPanel& getPanel() noexcept { return panel; }
+    BrisalPanel& getPanel() noexcept { return panel; }
     View& getView() noexcept { return view; }
     vemo::MenuLook& getMenuLook() noexcept { return menuLook; }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
@@ -105,9 +105,10 @@ private:
 
     vemo::MenuLook menuLook;
     vemo::TooltipLook tooltipLook;
+    vemo::online::EditorLink updateLink;
     View view;
     vemo::TopBar topBar { "BRISAL EQ" };
-    EditorPanel panel;
+    BrisalPanel panel;
     std::unique_ptr<juce::Component> overlay;
     std::unique_ptr<juce::Component> tour;
     juce::Component* browser = nullptr;

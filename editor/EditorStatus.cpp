@@ -2,6 +2,8 @@
 // badge), the update notices, the message box and the editor's keyboard shortcuts.
 #include "editor/BrisalEditor.h"
 
+#include "online/UpdateTexts.h"
+
 namespace
 {
 juce::String arrowLabel (const char* utf8) { return juce::String (juce::CharPointer_UTF8 (utf8)); }
@@ -20,9 +22,8 @@ void BrisalEditor::updatePresetDisplay()
     const auto slot = platform.currentSlot();
     topBar.setSlot (slot, slot == 1 ? arrowLabel ("B \xe2\x86\x92 A") : arrowLabel ("A \xe2\x86\x92 B"));
 
-    // The update badge follows the update checker once the editor's update link is wired; until then
-    // the bar shows none.
-    const juce::String badge;
+    // Read under the checker's lock: its job thread writes the result.
+    const auto badge = vemo::online::currentBadgeText();
 
     if (badge != topBar.getBadgeText())
         topBar.setBadgeText (badge);
@@ -30,7 +31,19 @@ void BrisalEditor::updatePresetDisplay()
 
 void BrisalEditor::statusBadgeClicked()
 {
-    // Opens the update alert for an "UPDATE" badge once the update link and its alert are wired.
+    // Opens the update alert for an "UPDATE" badge once the kit's update alert is wired.
+}
+
+void BrisalEditor::notifyUpdateAvailable (const vemo::online::UpdateInfo& info)
+{
+    if (pendingStatus != nullptr)
+    {
+        auto status = std::move (pendingStatus);
+        pendingStatus = nullptr;
+        status ("Version " + info.latest + " is available.");
+    }
+
+    // The update alert (the kit's dialog) opens here once it is wired.
 }
 
 void BrisalEditor::deliverMessage (const juce::String& text)

@@ -3,6 +3,9 @@
 // editor closes, Delta switched off on close, and renders at 1x and 2x to look at.
 #include "editor/BrisalEditor.h"
 #include "editor/HelpTexts.h"
+#include "online/Job.h"
+#include "online/UpdateChecker.h"
+#include "tests/online/TestSigning.h"
 #include "tests/platform/TemporaryUserFolders.h"
 #include "tests/support/PeerInput.h"
 
@@ -20,7 +23,13 @@ struct EditorTest : ::testing::Test
     BrisalProcessor processor;
     tessara::Platform& platform = processor.getPlatform();
 
-    void SetUp() override { BrisalEditor::setDisplayAreaForTests (juce::Rectangle<int> (0, 0, 2560, 1400)); }
+    void SetUp() override
+    {
+        // No update check over the network, no first-run tour over the window.
+        vemo::settings::writeFlag (vemo::settings::keys::checkForUpdates, false);
+        vemo::settings::writeFlag (vemo::settings::keys::quickTourSeen, true);
+        BrisalEditor::setDisplayAreaForTests (juce::Rectangle<int> (0, 0, 2560, 1400));
+    }
     void TearDown() override { BrisalEditor::setDisplayAreaForTests (std::nullopt); }
 
     std::unique_ptr<BrisalEditor> open()
@@ -248,6 +257,34 @@ TEST_F (EditorTest, PresetDisplayShowsSourceSlotAndUndoState)
     EXPECT_EQ (bar.copyKey.getButtonText(), arrowAB);
 }
 
+TEST_F (EditorTest, BadgeFollowsTheUpdateChecker)
+{
+    auto& checker = vemo::online::UpdateChecker::instance();
+    const auto savedKey = checker.feedKey;
+    const auto savedFetch = checker.fetch;
+    juce::String served;
+    checker.feedKey = testKeys().publicKey;
+    checker.fetch = [&served] (const juce::URL&, const juce::String&, int) { return served; };
+
+    auto editor = open();
+    auto& bar = editor->getTopBar();
+    EXPECT_EQ (bar.getBadgeText(), "");
+
+    served = signedText ("{\"product\": \"BRISAL\", \"latest\": \"1.0.3\"}");
+    ASSERT_TRUE (checker.checkFeed (true));
+    editor->updatePresetDisplay();
+    EXPECT_EQ (bar.getBadgeText(), "UPDATE 1.0.3");
+    EXPECT_FALSE (bar.badgeBounds().isEmpty());
+
+    served = signedText ("{\"product\": \"BRISAL\", \"latest\": \"1.0.2\"}");
+    EXPECT_FALSE (checker.checkFeed (true));
+    editor->updatePresetDisplay();
+    EXPECT_EQ (bar.getBadgeText(), "") << "no update any more: the next refresh removes the badge";
+
+    checker.feedKey = savedKey;
+    checker.fetch = savedFetch;
+}
+
 TEST_F (EditorTest, ShortcutsActOnlyWithTheirModifiers)
 {
     auto editor = open();
@@ -339,7 +376,7 @@ TEST_F (EditorTest, ControlMenuOfABoolAndAFloat)
     rows[1].action();
     EXPECT_FLOAT_EQ (realOf ("mix"), 100.0f);
     rows[2].action();
-    EXPECT_EQ (editor->getPanel().lastValueEditorId, "mix");
+    EXPECT_NE (editor->getPanel().getValueEditor(), nullptr) << "the typed-value editor opened";
 }
 
 TEST_F (EditorTest, ControlMenuShowsAndClearsALearnedController)

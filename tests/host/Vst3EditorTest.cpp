@@ -3,6 +3,7 @@
 // window from the X server at scale 1 and 2 for a person to look at.
 #include "tests/clap/XWindowGrab.h"
 #include "tests/host/Vst3Fixture.h"
+#include "tests/support/QuietSettings.h"
 #include "tests/support/XWindowAtoms.h"
 
 #include <atomic>
@@ -15,13 +16,30 @@ using testhost::kRate;
 
 namespace
 {
-// Before the first window of this process or the module is opened.
-struct WindowAtoms : ::testing::Environment
+// Before the first window of this process or the module is opened, and before the module reads its
+// settings: the module's editor then neither checks for updates over the network nor starts its tour,
+// and writes nothing into the account running the tests.
+struct EditorHostEnvironment : ::testing::Environment
 {
-    void SetUp() override { testx::makeWindowManagerAtoms(); }
+    void SetUp() override
+    {
+        testx::makeWindowManagerAtoms();
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("brisal-host-" + juce::String (juce::Time::currentTimeMillis()) + "-"
+                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+        home.createDirectory();
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
+        testsettings::writeQuietSettingsFile();
+    }
+
+    void TearDown() override { home.deleteRecursively(); }
+
+    juce::File home;
 };
 
-[[maybe_unused]] const auto* const windowAtoms = ::testing::AddGlobalTestEnvironment (new WindowAtoms);
+[[maybe_unused]] const auto* const editorHostEnvironment = ::testing::AddGlobalTestEnvironment (new EditorHostEnvironment);
 
 struct GestureLog : juce::AudioProcessorListener
 {
