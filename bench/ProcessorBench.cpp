@@ -1,10 +1,16 @@
-// Cost of the processor's block at 48 kHz, 512-sample stereo blocks, for each oversampling factor.
+// Cost of the processor's block at 48 kHz, 512-sample stereo blocks, for each oversampling factor,
+// next to the floors it is judged against: JUCE's bare oversampler with the processor's settings and,
+// in the LV2-hosting build, a common parametric EQ with five IIR filters.
 // "speed" is seconds of audio per second of CPU (the real-time factor); CPU time per second of audio
-// is its inverse: time per block * (48000 / 512).
+// is its inverse: time per block * (48000 / 512). The summary after the run gives the ratios.
 #include "engine/BrisalProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,12 +34,30 @@ const Settings everythingOn = {
     { "lowGain2", -3.0f },  { "midGain2", 5.0f },   { "highGain2", -6.0f }, { "hpf2", 4.0f }, { "lpf2", 3.0f },
 };
 
-void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+// Blocks of stereo noise made before timing starts, so that the timings hold the processing alone.
+class NoiseBlocks
 {
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < kBlock; ++i)
-            buffer.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
-}
+public:
+    NoiseBlocks() : blocks (2, kBlock * kCount)
+    {
+        juce::Random random (1);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < kBlock * kCount; ++i)
+                blocks.setSample (ch, i, random.nextFloat() * 0.5f - 0.25f);
+    }
+
+    void fill (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, blocks, ch, next * kBlock, kBlock);
+        next = (next + 1) % kCount;
+    }
+
+private:
+    static constexpr int kCount = 64;
+    juce::AudioBuffer<float> blocks;
+    int next = 0;
+};
 
 void reportSpeed (benchmark::State& state)
 {
@@ -43,7 +67,6 @@ void reportSpeed (benchmark::State& state)
 // args: oversampling index, whether everything is on, whether a parameter moves every block
 void processBlockAtFactor (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     BrisalProcessor processor;
     setParameter (processor, "os", (float) state.range (0));
     if (state.range (1) != 0)
@@ -54,7 +77,7 @@ void processBlockAtFactor (benchmark::State& state)
     const bool automate = state.range (2) != 0;
     juce::AudioBuffer<float> buffer (2, kBlock);
     juce::MidiBuffer midi;
-    juce::Random random (1);
+    NoiseBlocks noise;
     int block = 0;
 
     for (auto _ : state)
@@ -66,7 +89,7 @@ void processBlockAtFactor (benchmark::State& state)
             setParameter (processor, "midFreq", (block++ % 8) < 4 ? 300.0f : 3000.0f);
             state.ResumeTiming();
         }
-        fillNoise (buffer, random);
+        noise.fill (buffer);
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -81,10 +104,10 @@ void bareOversampler (benchmark::State& state)
     os.initProcessing ((size_t) kBlock);
 
     juce::AudioBuffer<float> buffer (2, kBlock);
-    juce::Random random (1);
+    NoiseBlocks noise;
     for (auto _ : state)
     {
-        fillNoise (buffer, random);
+        noise.fill (buffer);
         juce::dsp::AudioBlock<float> block (buffer);
         auto up = os.processSamplesUp (block);
         benchmark::DoNotOptimize (up.getChannelPointer (0));
@@ -93,6 +116,162 @@ void bareOversampler (benchmark::State& state)
     }
     reportSpeed (state);
 }
+
+#if JUCE_PLUGINHOST_LV2
+constexpr const char* kReferenceEqUri = "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo";
+
+struct ReferenceFilter
+{
+    const char* type;
+    float frequency;
+    float gainDb;
+};
+
+// HPF 30 Hz, low shelf 100 Hz +2 dB, bell 1 kHz +2 dB, high shelf 8 kHz +2 dB, LPF 18 kHz.
+constexpr ReferenceFilter referenceFilters[] = {
+    { "Hi-pass", 30.0f, 0.0f },   { "Lo-shelf", 100.0f, 2.0f }, { "Bell", 1000.0f, 2.0f },
+    { "Hi-shelf", 8000.0f, 2.0f }, { "Lo-pass", 18000.0f, 0.0f },
+};
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& p, const juce::String& name)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (100) == name)
+            return param;
+    return nullptr;
+}
+
+bool setReferenceParameter (juce::AudioProcessor& p, const juce::String& name, const juce::String& text)
+{
+    auto* param = findParameter (p, name);
+    if (param == nullptr)
+        return false;
+    param->setValueNotifyingHost (param->getValueForText (text));
+    return true;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createReferenceEq (juce::String& error)
+{
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, kReferenceEqUri);
+    if (found.isEmpty())
+    {
+        error = "not installed (Debian package lsp-plugins-lv2)";
+        return nullptr;
+    }
+
+    auto instance = format.createInstanceFromDescription (*found[0], kRate, kBlock, error);
+    if (instance == nullptr)
+        return nullptr;
+
+    bool ok = true;
+    for (int i = 0; i < (int) std::size (referenceFilters); ++i)
+    {
+        const auto& f = referenceFilters[i];
+        const auto n = juce::String (i);
+        ok = setReferenceParameter (*instance, "Filter type " + n, f.type) && ok;
+        ok = setReferenceParameter (*instance, "Frequency " + n, juce::String (f.frequency)) && ok;
+        ok = setReferenceParameter (*instance, "Gain " + n, juce::String (std::pow (10.0f, f.gainDb / 20.0f))) && ok;
+    }
+    if (! ok)
+    {
+        error = "its parameters are not the expected ones";
+        return nullptr;
+    }
+
+    instance->setPlayConfigDetails (2, 2, kRate, kBlock);
+    instance->prepareToPlay (kRate, kBlock);
+    return instance;
+}
+
+void referenceEq (benchmark::State& state)
+{
+    juce::String error;
+    auto instance = createReferenceEq (error);
+    if (instance == nullptr)
+    {
+        state.SkipWithError (error.toRawUTF8());
+        return;
+    }
+
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    juce::MidiBuffer midi;
+    NoiseBlocks noise;
+    for (auto _ : state)
+    {
+        noise.fill (buffer);
+        instance->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportSpeed (state);
+    instance->releaseResources();
+}
+#endif
+
+// Prints every run as usual, then the real-time factors side by side with the ratios that matter
+// (medians when the run has repetitions).
+class SpeedSummary : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+        {
+            if (run.error_occurred)
+                continue;
+            const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && ! isMedian)
+                continue;
+            const auto found = run.counters.find ("speed");
+            if (found != run.counters.end())
+                (isMedian ? medians : speeds)[run.run_name.str()].push_back (found->second.value);
+        }
+    }
+
+    void printSummary() const
+    {
+        std::printf ("\nreal-time factor (audio seconds per CPU second), median of the runs\n");
+        const char* factors[] = { "1x", "2x", "4x" };
+        const double reference = median ("referenceEq");
+        const double bare[] = { 0.0, median ("bareOversampler/stages:1"), median ("bareOversampler/stages:2") };
+
+        std::printf ("%-4s %10s %10s %10s %12s %14s %10s\n", "", "default", "all on", "automated", "automated/", "reference", "ratio");
+        std::printf ("%-4s %10s %10s %10s %12s %14s %10s\n", "", "", "", "", "all on cost", "", "all on/ref");
+        for (int os = 0; os < 3; ++os)
+        {
+            const auto name = [os] (int allOn, int automated) {
+                return "processBlockAtFactor/os:" + std::to_string (os) + "/allOn:" + std::to_string (allOn)
+                     + "/automated:" + std::to_string (automated);
+            };
+            const double plain = median (name (0, 0));
+            const double allOn = median (name (1, 0));
+            const double automated = median (name (1, 1));
+            const double ref = os == 0 ? reference : bare[os];
+            std::printf ("%-4s %10.1f %10.1f %10.1f %12.2f %8s %5.1f %10.2f\n", factors[os], plain, allOn, automated,
+                         automated > 0.0 ? allOn / automated : 0.0, os == 0 ? "LSP" : "bare os", ref,
+                         ref > 0.0 ? allOn / ref : 0.0);
+        }
+        std::printf ("goals: 1x ratio >= 1, 2x and 4x ratio >= 0.8, automated/all-on cost <= 1.5\n");
+    }
+
+private:
+    double median (const std::string& name) const
+    {
+        if (const auto aggregate = medians.find (name); aggregate != medians.end() && ! aggregate->second.empty())
+            return aggregate->second.front();
+        const auto found = speeds.find (name);
+        if (found == speeds.end() || found->second.empty())
+            return 0.0;
+        auto values = found->second;
+        std::sort (values.begin(), values.end());
+        const auto n = values.size();
+        return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    }
+
+    std::map<std::string, std::vector<double>> speeds, medians;
+};
 } // namespace
 
 BENCHMARK (processBlockAtFactor)
@@ -102,5 +281,20 @@ BENCHMARK (processBlockAtFactor)
     ->Args ({ 0, 1, 1 })->Args ({ 1, 1, 1 })->Args ({ 2, 1, 1 })
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (bareOversampler)->ArgName ("stages")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+#if JUCE_PLUGINHOST_LV2
+BENCHMARK (referenceEq)->Unit (benchmark::kMicrosecond);
+#endif
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    SpeedSummary summary;
+    benchmark::RunSpecifiedBenchmarks (&summary);
+    summary.printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

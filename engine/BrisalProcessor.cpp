@@ -5,7 +5,9 @@
 #include "online/Job.h"
 #include "plugin/PluginInfo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -135,9 +137,8 @@ void BrisalProcessor::prepareToPlay (double hostSampleRate, int maximumExpectedS
 
     for (size_t slot = 1; slot <= 2; ++slot)
     {
-        auto os = std::make_unique<juce::dsp::Oversampling<float>> (
-            2, slot, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-        os->initProcessing ((size_t) subBlockSize);
+        auto os = std::make_unique<brisal::HalfBandOversampler>();
+        os->prepare ((int) slot, subBlockSize);
         oversamplers[slot] = std::move (os);
     }
 
@@ -301,6 +302,24 @@ void BrisalProcessor::pushDryDelay (const float* left, const float* right, int n
     auto* dryR = scratch.getWritePointer (2);
     constexpr int mask = dryRingSize - 1;
 
+    if (n + engineLatency <= dryRingSize)
+    {
+        // Every position read below was written before this block or earlier in it: the same samples
+        // as the per-sample walk, copied in at most two runs each way.
+        const int writeRun = std::min (n, dryRingSize - dryWritePos);
+        const int readPos = (dryWritePos - engineLatency) & mask;
+        const int readRun = std::min (n, dryRingSize - readPos);
+        for (auto [in, ring, dry] : { std::tuple { left, ringL, dryL }, std::tuple { right, ringR, dryR } })
+        {
+            std::copy (in, in + writeRun, ring + dryWritePos);
+            std::copy (in + writeRun, in + n, ring);
+            std::copy (ring + readPos, ring + readPos + readRun, dry);
+            std::copy (ring, ring + (n - readRun), dry + readRun);
+        }
+        dryWritePos = (dryWritePos + n) & mask;
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         ringL[dryWritePos] = left[i];
@@ -380,14 +399,14 @@ void BrisalProcessor::processSubBlock (float* left, float* right, int n) noexcep
     }
     else
     {
-        float* channels[] = { left, right };
-        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
         auto& os = *oversamplers[(size_t) osIndex];
-        auto up = os.processSamplesUp (block);
-        const int upCount = (int) up.getNumSamples();
-        engine.process (up.getChannelPointer (0), up.getChannelPointer (1), upCount);
-        engine.iron.processIron (up.getChannelPointer (0), up.getChannelPointer (1), upCount);
-        os.processSamplesDown (block);
+        os.processUp (left, right, n);
+        const int upCount = n * os.getFactor();
+        float* upLeft = os.getUpsampled (0);
+        float* upRight = os.getUpsampled (1);
+        engine.process (upLeft, upRight, upCount);
+        engine.iron.processIron (upLeft, upRight, upCount);
+        os.processDown (left, right, n);
     }
 
     const bool listening = bandListen.isRunning();
@@ -459,10 +478,36 @@ void BrisalProcessor::mixSubBlock (float* left, float* right, int n) noexcept
         }
     }
 
+    auto raisedCosine = [] (float b) { return 0.5f - 0.5f * std::cos (3.1415927f * b); };
+
+    if (! anyRamp && ! listening)
+    {
+        // Nothing moves: the general formula below with every factor at its resting value, in a loop
+        // without calls that the compiler vectorises.
+        const float e = engage.getTargetValue();
+        const float g = autoGainRamp.getTargetValue();
+        const float m = mixRamp.getTargetValue();
+        const float t = deltaRamp.getTargetValue();
+        const float v = outputRamp.getTargetValue();
+        const float a = raisedCosine (bypassRamp.getCurrentValue());
+
+        auto mixSteady = [=] (float* io, const float* dry)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float w = io[i], d = dry[i];
+                const float y = ((((w - d) * e + d) * g - d) * m + d - d * t) * v;
+                io[i] = (d - y) * a + y;
+            }
+        };
+        mixSteady (left, dryL);
+        mixSteady (right, dryR);
+        return;
+    }
+
     const float* listenL = scratch.getReadPointer (3);
     const float* listenR = scratch.getReadPointer (4);
 
-    auto raisedCosine = [] (float b) { return 0.5f - 0.5f * std::cos (3.1415927f * b); };
     const bool bypassMoving = bypassRamp.isSmoothing();
     const float steadyA = raisedCosine (bypassRamp.getCurrentValue());
 

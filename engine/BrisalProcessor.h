@@ -7,6 +7,7 @@
 #include "engine/BandListen.h"
 #include "engine/BandSettings.h"
 #include "engine/EqEngine.h"
+#include "engine/HalfBandOversampler.h"
 #include "engine/ParameterLayout.h"
 #include "platform/Platform.h"
 
@@ -101,7 +102,7 @@ private:
     int outputChannelsInUse (const juce::AudioBuffer<float>&) const noexcept;
 
     brisal::EqEngine engine;
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
+    std::array<std::unique_ptr<brisal::HalfBandOversampler>, 3> oversamplers;
     int osIndex = -1;
     int subBlockSize = 512;
     int engineLatency = 0;

@@ -1,8 +1,8 @@
 #include "engine/EqEngine.h"
 
-#include "engine/BiquadLoops.h"
 #include "engine/ParameterLayout.h"
 #include "engine/Ramp.h"
+#include "engine/StereoBiquads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,7 +157,7 @@ FilterSpec EqEngine::sectionSpec (const FilterSection& section) const
     return spec;
 }
 
-void EqEngine::updateCoefficients()
+void EqEngine::updateCoefficients (bool onlyMovedSections)
 {
     for (int sideIndex = 0; sideIndex < numSides; ++sideIndex)
     {
@@ -186,6 +186,11 @@ void EqEngine::updateCoefficients()
             if (! isActive || (sideIndex == 1 && ! usesSideB()))
                 continue;
 
+            // A section whose ramps stood still since its last design would come out the same.
+            if (onlyMovedSections && ! section.hasMoved && section.hasDesign)
+                continue;
+            section.hasMoved = false;
+
             const FilterSpec spec = sectionSpec (section);
             if (section.hasDesign && sameSpec (spec, section.designedSpec))
                 continue;
@@ -201,11 +206,12 @@ void EqEngine::advanceRamps() noexcept
 {
     for (auto& side : sections)
         for (auto& section : side)
-        {
-            section.logFrequency.skip (chunkSize);
-            section.logQ.skip (chunkSize);
-            section.gainDb.skip (chunkSize);
-        }
+            for (auto* ramp : { &section.logFrequency, &section.logQ, &section.gainDb })
+                if (ramp->isSmoothing())
+                {
+                    ramp->skip (chunkSize);
+                    section.hasMoved = true;
+                }
 }
 
 bool EqEngine::isRamping() const noexcept
@@ -253,7 +259,7 @@ bool EqEngine::process (float* left, float* right, int numSamples) noexcept
             if (isRamping())
             {
                 advanceRamps();
-                updateCoefficients();
+                updateCoefficients (true);
             }
             chunkLeft = chunkSize;
         }
@@ -269,8 +275,8 @@ bool EqEngine::process (float* left, float* right, int numSamples) noexcept
 
 void EqEngine::processChunk (float* left, float* right, int numSamples) noexcept
 {
-    double x0[chunkSize];
-    double x1[chunkSize];
+    // Channel 0 at even and channel 1 at odd indices, so that one register holds both.
+    alignas (16) double xy[2 * chunkSize];
     const bool isMidSide = stereoMode == stereoModeMs;
 
     if (isMidSide)
@@ -278,49 +284,74 @@ void EqEngine::processChunk (float* left, float* right, int numSamples) noexcept
         for (int i = 0; i < numSamples; ++i)
         {
             const double l = left[i], r = right[i];
-            x0[i] = (l + r) / 2.0;
-            x1[i] = (l - r) / 2.0;
+            xy[2 * i] = (l + r) / 2.0;
+            xy[2 * i + 1] = (l - r) / 2.0;
         }
     }
     else
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            x0[i] = left[i];
-            x1[i] = right[i];
+            xy[2 * i] = left[i];
+            xy[2 * i + 1] = right[i];
         }
     }
 
     const Side& sideA = sections[0];
     const Side& sideOfChannel1 = usesSideB() ? sections[1] : sections[0];
 
+    // The active sections in order; a channel whose section is off passes through an identity section
+    // (y = 1 * x + 0) and keeps its stored state.
+    StereoBiquad cascade[numSections];
+    size_t sectionIndex[numSections];
+    int count = 0;
+
     for (size_t k = 0; k < (size_t) numSections; ++k)
     {
         const bool runs0 = sideA[k].active;
         const bool runs1 = sideOfChannel1[k].active;
+        if (! runs0 && ! runs1)
+            continue;
 
-        if (runs0 && runs1)
-            runBiquadPair (sideA[k].coeffs, states[0][k], x0, sideOfChannel1[k].coeffs, states[1][k], x1, numSamples);
-        else if (runs0)
-            runBiquad (sideA[k].coeffs, states[0][k], x0, numSamples);
-        else if (runs1)
-            runBiquad (sideOfChannel1[k].coeffs, states[1][k], x1, numSamples);
+        auto& section = cascade[count];
+        if (runs0)
+        {
+            section.setCoefficients (0, sideA[k].coeffs);
+            section.setState (0, states[0][k]);
+        }
+        if (runs1)
+        {
+            section.setCoefficients (1, sideOfChannel1[k].coeffs);
+            section.setState (1, states[1][k]);
+        }
+        sectionIndex[count++] = k;
+    }
+
+    runStereoCascade (cascade, count, xy, numSamples);
+
+    for (int m = 0; m < count; ++m)
+    {
+        const size_t k = sectionIndex[m];
+        if (sideA[k].active)
+            states[0][k] = cascade[m].getState (0);
+        if (sideOfChannel1[k].active)
+            states[1][k] = cascade[m].getState (1);
     }
 
     if (isMidSide)
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            left[i] = (float) (x0[i] + x1[i]);
-            right[i] = (float) (x0[i] - x1[i]);
+            left[i] = (float) (xy[2 * i] + xy[2 * i + 1]);
+            right[i] = (float) (xy[2 * i] - xy[2 * i + 1]);
         }
     }
     else
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            left[i] = (float) x0[i];
-            right[i] = (float) x1[i];
+            left[i] = (float) xy[2 * i];
+            right[i] = (float) xy[2 * i + 1];
         }
     }
 }

@@ -22,6 +22,10 @@ struct FilterSection
     // The spec the coefficients were last designed from: a design that would come out the same is skipped.
     FilterSpec designedSpec;
     bool hasDesign = false;
+
+    // Set when one of the ramps advanced since the last coefficient update: only such a section can
+    // need a new design while the engine runs.
+    bool hasMoved = true;
 };
 
 class EqEngine
@@ -59,7 +63,8 @@ public:
 private:
     using Side = std::array<FilterSection, numSections>;
 
-    void updateCoefficients();
+    // Every section, or only those whose ramps moved (the per-chunk update while ramps run).
+    void updateCoefficients (bool onlyMovedSections = false);
     FilterSpec sectionSpec (const FilterSection& section) const;
     bool isSectionActive (const FilterSection& section) const noexcept;
     void advanceRamps() noexcept;

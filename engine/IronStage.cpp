@@ -1,7 +1,7 @@
 #include "engine/IronStage.h"
 
-#include "engine/BiquadLoops.h"
 #include "engine/Ramp.h"
+#include "engine/StereoBiquads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,9 +77,16 @@ void IronStage::processIron (float* left, float* right, int numSamples) noexcept
     if (! amount.isSmoothing() && amount.getCurrentValue() <= 0.0)
         return;
 
-    float* io[2] = { left, right };
-    double dry[2][chunkSize];
-    double wet[2][chunkSize];
+    // Both channels side by side: the sections hold the left and right state in one register.
+    StereoBiquad pre, bell, shelf;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        pre.setState (ch, channels[(size_t) ch].pre.state);
+        bell.setState (ch, channels[(size_t) ch].bell.state);
+        shelf.setState (ch, channels[(size_t) ch].shelf.state);
+    }
+
+    alignas (16) double xy[2 * chunkSize];
 
     int done = 0;
     while (done < numSamples)
@@ -97,51 +104,92 @@ void IronStage::processIron (float* left, float* right, int numSamples) noexcept
         const int length = std::min (chunkLeft, numSamples - done);
         chunkLeft -= length;
 
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            pre.setCoefficients (ch, channels[(size_t) ch].pre.coeffs);
+            bell.setCoefficients (ch, channels[(size_t) ch].bell.coeffs);
+            shelf.setCoefficients (ch, channels[(size_t) ch].shelf.coeffs);
+        }
+
         const double x = amount.getCurrentValue();
         const double drive = maxDrive * std::pow (std::max (x, 0.0) / 10.0, driveCurve);
-        const bool saturates = drive > smallestDrive;
 
-        for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
         {
-            const float* in = io[ch] + done;
-            for (int i = 0; i < length; ++i)
-            {
-                dry[ch][i] = in[i];
-                wet[ch][i] = in[i];
-            }
+            xy[2 * i] = left[done + i];
+            xy[2 * i + 1] = right[done + i];
         }
 
-        if (saturates)
+        if (drive > smallestDrive)
+            saturateAndColour (pre, bell, shelf, drive, xy, length);
+        else
         {
-            runBiquadPair (channels[0].pre.coeffs, channels[0].pre.state, wet[0],
-                           channels[1].pre.coeffs, channels[1].pre.state, wet[1], length);
-
-            // Only the difference between the soft curve and its linear part is added: the dry signal
-            // passes unchanged and small signals gain mainly odd harmonics.
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < length; ++i)
-                {
-                    const double u = drive * wet[ch][i];
-                    wet[ch][i] = dry[ch][i] + (u / std::sqrt (1.0 + u * u) - u) / drive;
-                }
+            runStereoCascade (&bell, 1, xy, length);
+            runStereoCascade (&shelf, 1, xy, length);
         }
 
-        runBiquadPair (channels[0].bell.coeffs, channels[0].bell.state, wet[0],
-                       channels[1].bell.coeffs, channels[1].bell.state, wet[1], length);
-        runBiquadPair (channels[0].shelf.coeffs, channels[0].shelf.state, wet[0],
-                       channels[1].shelf.coeffs, channels[1].shelf.state, wet[1], length);
-
-        for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
         {
-            float* out = io[ch] + done;
-            for (int i = 0; i < length; ++i)
-                out[i] = (float) wet[ch][i];
+            left[done + i] = (float) xy[2 * i];
+            right[done + i] = (float) xy[2 * i + 1];
         }
 
         done += length;
     }
 
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        channels[(size_t) ch].pre.state = pre.getState (ch);
+        channels[(size_t) ch].bell.state = bell.getState (ch);
+        channels[(size_t) ch].shelf.state = shelf.getState (ch);
+    }
+
     if (! amount.isSmoothing() && amount.getCurrentValue() <= 0.0)
         clearStates();
+}
+
+void IronStage::saturateAndColour (StereoBiquad& pre, StereoBiquad& bell, StereoBiquad& shelf, double drive, double* xy,
+                                   int numSamples) noexcept
+{
+    // Only the difference between the soft curve and its linear part is added: the dry signal passes
+    // unchanged and small signals gain mainly odd harmonics.
+#if defined(__SSE2__)
+    const __m128d d = _mm_set1_pd (drive);
+    const __m128d one = _mm_set1_pd (1.0);
+    detail::SectionRegisters p { _mm_load_pd (pre.z1), _mm_load_pd (pre.z2) };
+    detail::SectionRegisters b { _mm_load_pd (bell.z1), _mm_load_pd (bell.z2) };
+    detail::SectionRegisters s { _mm_load_pd (shelf.z1), _mm_load_pd (shelf.z2) };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const __m128d x = _mm_load_pd (xy + 2 * i);
+        const __m128d u = _mm_mul_pd (d, detail::tick (pre, p, x));
+        const __m128d soft = _mm_div_pd (u, _mm_sqrt_pd (_mm_add_pd (one, _mm_mul_pd (u, u))));
+        const __m128d w = _mm_add_pd (x, _mm_div_pd (_mm_sub_pd (soft, u), d));
+        _mm_store_pd (xy + 2 * i, detail::tick (shelf, s, detail::tick (bell, b, w)));
+    }
+
+    _mm_store_pd (pre.z1, p.z1);
+    _mm_store_pd (pre.z2, p.z2);
+    _mm_store_pd (bell.z1, b.z1);
+    _mm_store_pd (bell.z2, b.z2);
+    _mm_store_pd (shelf.z1, s.z1);
+    _mm_store_pd (shelf.z2, s.z2);
+#else
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const BiquadCoeffs pc { pre.b0[ch], pre.b1[ch], pre.b2[ch], pre.a1[ch], pre.a2[ch] };
+        BiquadState ps = pre.getState (ch);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x = xy[2 * i + ch];
+            const double u = drive * processBiquad (pc, ps, x);
+            xy[2 * i + ch] = x + (u / std::sqrt (1.0 + u * u) - u) / drive;
+        }
+        pre.setState (ch, ps);
+    }
+    runStereoCascade (&bell, 1, xy, numSamples);
+    runStereoCascade (&shelf, 1, xy, numSamples);
+#endif
 }
 } // namespace brisal

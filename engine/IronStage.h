@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/FilterDesign.h"
+#include "engine/StereoBiquads.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -42,6 +43,8 @@ private:
     };
 
     void updateIronFilters();
+    static void saturateAndColour (StereoBiquad& pre, StereoBiquad& bell, StereoBiquad& shelf, double drive, double* xy,
+                                   int numSamples) noexcept;
     void clearStates() noexcept;
 
     MatchGrid grid;

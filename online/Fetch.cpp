@@ -3,13 +3,69 @@
 #include "online/Job.h"
 #include "online/ProductVersion.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace vemo::online
 {
     namespace
     {
         // Short reads: JUCE's curl stream returns only when a whole read has arrived, so the exit
-        // request and the deadline are checked between reads of this size.
+        // request is checked between reads of this size.
         constexpr int kReadChunkBytes = 512;
+
+        // The whole exchange (connection, headers, body) must end within this many connection
+        // time-outs: curl's own limits cover only the connection and a stalled transfer.
+        constexpr int kDeadlineFactor = 3;
+        constexpr int kDefaultTimeoutMs = 5000;
+
+        // Cancels the stream from a thread of its own once the deadline has passed, so that a
+        // server drip-feeding headers or body cannot hold the job: JUCE's curl stream has no
+        // overall deadline and blocks inside connect() and read().
+        class TransferDeadline
+        {
+        public:
+            TransferDeadline (juce::WebInputStream& streamToWatch, int milliseconds)
+                : stream (streamToWatch),
+                  watcher ([this, milliseconds] { watch (milliseconds); })
+            {
+            }
+
+            ~TransferDeadline()
+            {
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    isDone = true;
+                }
+
+                wake.notify_all();
+                watcher.join();
+            }
+
+            bool hasPassed() const { return passed.load(); }
+
+        private:
+            void watch (int milliseconds)
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+
+                if (! wake.wait_for (lock, std::chrono::milliseconds (milliseconds), [this] { return isDone; }))
+                {
+                    passed = true;
+                    stream.cancel();
+                }
+            }
+
+            juce::WebInputStream& stream;
+            std::mutex mutex;
+            std::condition_variable wake;
+            bool isDone = false;
+            std::atomic<bool> passed { false };
+            std::thread watcher;
+        };
 
         bool isPlainAddressText (const juce::String& address)
         {
@@ -91,8 +147,8 @@ namespace vemo::online
               .withNumRedirectsToFollow (kMaxRedirects);
 
         const CancellableTransfer transfer (stream);
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, timeoutMs) + kTransferAllowanceMs;
-        auto isOver = [&] { return transfer.isCancelled() || juce::Time::getMillisecondCounterHiRes() > deadline; };
+        const TransferDeadline deadline (stream, kDeadlineFactor * (timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs));
+        auto isOver = [&] { return transfer.isCancelled() || deadline.hasPassed(); };
 
         if (isOver() || ! stream.connect (nullptr) || stream.isError() || stream.getStatusCode() != 200)
             return {};
@@ -100,11 +156,8 @@ namespace vemo::online
         juce::MemoryOutputStream received;
         char chunk[kReadChunkBytes];
 
-        while (! stream.isExhausted())
+        while (! stream.isExhausted() && ! isOver())
         {
-            if (isOver())
-                return {};
-
             const auto count = stream.read (chunk, (int) sizeof (chunk));
 
             if (count <= 0)
@@ -116,6 +169,7 @@ namespace vemo::online
             received.write (chunk, (size_t) count);
         }
 
+        // A cancelled or broken transfer ends like a finished one: never return part of a body.
         if (stream.isError() || isOver())
             return {};
 

@@ -9,8 +9,8 @@ namespace vemo::online
     // One request: a POST of body (UTF-8, "Content-Type: application/json") when body is not empty,
     // else a GET. Returns the response body of an HTTP 200, or "" for every failure: a refused
     // address, no connection within timeoutMs, too many redirects (more than 5), another status,
-    // a body over kMaxBodyBytes, a transfer still running after timeoutMs + kTransferAllowanceMs,
-    // or a job asked to end. Blocks the calling thread; never throws.
+    // a body over kMaxBodyBytes or not UTF-8, an exchange still running after 3 × timeoutMs, or a
+    // job asked to end. Blocks the calling thread; never throws.
     juce::String fetchUrl (const juce::URL& url, const juce::String& body, int timeoutMs);
 
     // "BRISAL/1.0.2 (Linux)": product word, version and operating system.
@@ -21,6 +21,5 @@ namespace vemo::online
     bool isPermittedAddress (const juce::String& address);
 
     inline constexpr int kMaxBodyBytes = 256 * 1024;
-    inline constexpr int kTransferAllowanceMs = 15000;
     inline constexpr int kMaxRedirects = 5;
 }

@@ -9,6 +9,7 @@ packages=(
     libxcomposite-dev libasound2-dev libcurl4-openssl-dev ca-certificates
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    lsp-plugins-lv2
     xvfb xauth
 )
 

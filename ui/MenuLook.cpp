@@ -1,6 +1,7 @@
 #include "ui/MenuLook.h"
 
 #include "ui/Fonts.h"
+#include "ui/GlassButton.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -156,5 +157,60 @@ void MenuLook::getIdealPopupMenuItemSizeWithOptions (const juce::String& text, b
 int MenuLook::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&)
 {
     return 10;
+}
+
+void MenuLook::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                             juce::TextLayout& textLayout)
+{
+    paintMenuPanel (g, alert.getLocalBounds().toFloat());
+    textLayout.draw (g, textArea.toFloat().withTrimmedTop (6.0f).withHeight ((float) textArea.getHeight() - 6.0f));
+}
+
+int MenuLook::getAlertWindowButtonHeight()
+{
+    return 30;
+}
+
+juce::Font MenuLook::getAlertWindowTitleFont()
+{
+    return makeFont (2, 19.0f, 0.04f);
+}
+
+juce::Font MenuLook::getAlertWindowMessageFont()
+{
+    return makeFont (4, 15.0f, 0.0f);
+}
+
+juce::Font MenuLook::getAlertWindowFont()
+{
+    return makeFont (4, 14.0f, 0.0f);
+}
+
+juce::Font MenuLook::getTextButtonFont (juce::TextButton&, int)
+{
+    return makeFont (2, 14.0f, 0.08f);
+}
+
+namespace
+{
+bool isDialogAnswerYes (const juce::Button& button)
+{
+    return dynamic_cast<const juce::AlertWindow*> (button.getParentComponent()) != nullptr && button.getCommandID() == 1;
+}
+} // namespace
+
+void MenuLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool isHighlighted, bool isDown)
+{
+    const auto body = button.getLocalBounds().toFloat().reduced (1.0f);
+    paintGlassButton (g, body, {}, isHighlighted, isDown, button.isEnabled(), isDialogAnswerYes (button), button.getToggleState(), 14.0f);
+}
+
+void MenuLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool isDown)
+{
+    const float f = button.isEnabled() ? 1.0f : 0.4f;
+    const auto colour = isDialogAnswerYes (button) ? textOnAccent() : theme::tintedText().withAlpha ((juce::uint8) 0xe0);
+    g.setColour (colour.withMultipliedAlpha (f));
+    drawSymbolText (g, button.getButtonText(), button.getLocalBounds().toFloat().reduced (1.0f).translated (0.0f, isDown ? 1.0f : 0.0f),
+                    juce::Justification::centred, getTextButtonFont (button, button.getHeight()), true);
 }
 } // namespace vemo

@@ -1,5 +1,6 @@
 // The look of every popup menu of the editor: a dark frosted panel with rounded corners, etched item
 // text, an accent bar on ticked items and right-hand text for states, shortcuts and sub-menu arrows.
+// The editor's dialogs wear it too: the same panel, the kit's faces and glass keys.
 #pragma once
 
 #include "ui/LookAndFeels.h"
@@ -20,6 +21,18 @@ public:
     void getIdealPopupMenuItemSizeWithOptions (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                                int& idealWidth, int& idealHeight, const juce::PopupMenu::Options&) override;
     int getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&) override;
+
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
+    int getAlertWindowButtonHeight() override;
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+
+    // Text buttons (the dialogs' keys) are glass keys; a dialog's answer 1 is the accent-coloured one.
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool isHighlighted, bool isDown) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
 };
 
 // Face 2 (condensed bold), 11.5 px, tracking 0.12.

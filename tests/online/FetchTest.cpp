@@ -64,6 +64,17 @@ TEST (FetchUrl, BodiesOverTheCapFail)
     EXPECT_EQ (get (server, "/over-cap"), "");
 }
 
+TEST (FetchUrl, AnExchangeStillRunningAfterThreeTimeoutsFails)
+{
+    // 1 KB a second stays above curl's low-speed limit: only the overall deadline (3 s here) ends
+    // the transfer, long before the whole 10 KB body would have arrived.
+    LocalHttpServer server;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    EXPECT_EQ (fetchUrl (juce::URL (juce::String (server.url ("/slow-body"))), {}, 1000), "");
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 8000.0);
+}
+
 TEST (FetchUrl, RefusedAddressesMakeNoRequest)
 {
     LocalHttpServer server;

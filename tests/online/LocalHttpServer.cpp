@@ -19,6 +19,7 @@ namespace
     constexpr int kNestedDepth = 100000;
     constexpr int kTrickleBytes = 1000;
     constexpr size_t kMaxRequestBytes = 1 << 20;
+    constexpr size_t kSlowBodyBytes = 10 * 1000;
 
     bool sendAll (int socket, const std::string& data)
     {
@@ -243,6 +244,21 @@ void LocalHttpServer::serve (int connection)
                         return;
                 }
             }
+        }
+    }
+    else if (path == "/slow-body")
+    {
+        // 1 KB a second of a 10 KB body: fast enough for curl's low-speed limit, far too slow for
+        // a client's overall deadline.
+        if (! sendAll (connection, head (200, "OK", kSlowBodyBytes)))
+            return;
+
+        for (size_t sent = 0; sent < kSlowBodyBytes && ! stopping; sent += 100)
+        {
+            if (! sendAll (connection, std::string (100, 'x')))
+                return;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
         }
     }
     else

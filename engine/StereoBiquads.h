@@ -1,0 +1,105 @@
+// Cascades of biquad sections run on both channels at once: each section holds the coefficients and
+// state of the left and right channel side by side (one SSE2 register of two doubles), and the
+// samples of a run pass through every section before the next sample starts, so the recurrences of
+// all sections overlap in the CPU. The arithmetic per channel is that of processBiquad, operation
+// for operation, so the results are the same to the bit.
+#pragma once
+
+#include "engine/FilterDesign.h"
+
+#include <utility>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+namespace brisal
+{
+// The coefficients and state of one section for channel 0 (index 0) and channel 1 (index 1).
+struct alignas (16) StereoBiquad
+{
+    double b0[2] { 1.0, 1.0 }, b1[2] {}, b2[2] {}, a1[2] {}, a2[2] {};
+    double z1[2] {}, z2[2] {};
+
+    void setCoefficients (int channel, const BiquadCoeffs& c) noexcept
+    {
+        b0[channel] = c.b0;
+        b1[channel] = c.b1;
+        b2[channel] = c.b2;
+        a1[channel] = c.a1;
+        a2[channel] = c.a2;
+    }
+
+    void setState (int channel, const BiquadState& s) noexcept
+    {
+        z1[channel] = s.z1;
+        z2[channel] = s.z2;
+    }
+
+    BiquadState getState (int channel) const noexcept { return { z1[channel], z2[channel] }; }
+};
+
+namespace detail
+{
+#if defined(__SSE2__)
+struct SectionRegisters
+{
+    __m128d z1, z2;
+};
+
+inline __m128d tick (const StereoBiquad& s, SectionRegisters& r, __m128d x) noexcept
+{
+    const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_load_pd (s.b0), x), r.z1);
+    r.z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_load_pd (s.b1), x), _mm_mul_pd (_mm_load_pd (s.a1), y)), r.z2);
+    r.z2 = _mm_sub_pd (_mm_mul_pd (_mm_load_pd (s.b2), x), _mm_mul_pd (_mm_load_pd (s.a2), y));
+    return y;
+}
+
+template <size_t... k>
+inline void runCascade (StereoBiquad* sections, double* interleaved, int numSamples, std::index_sequence<k...>) noexcept
+{
+    SectionRegisters r[sizeof...(k)] = { { _mm_load_pd (sections[k].z1), _mm_load_pd (sections[k].z2) }... };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        __m128d x = _mm_load_pd (interleaved + 2 * i);
+        ((x = tick (sections[k], r[k], x)), ...);
+        _mm_store_pd (interleaved + 2 * i, x);
+    }
+
+    ((_mm_store_pd (sections[k].z1, r[k].z1), _mm_store_pd (sections[k].z2, r[k].z2)), ...);
+}
+#endif
+} // namespace detail
+
+// Runs numSections (0 to 5) sections over interleaved samples (channel 0 at even, channel 1 at odd
+// indices, 16-byte aligned), in place.
+inline void runStereoCascade (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept
+{
+#if defined(__SSE2__)
+    switch (numSections)
+    {
+        case 0: return;
+        case 1: detail::runCascade (sections, interleaved, numSamples, std::make_index_sequence<1>()); return;
+        case 2: detail::runCascade (sections, interleaved, numSamples, std::make_index_sequence<2>()); return;
+        case 3: detail::runCascade (sections, interleaved, numSamples, std::make_index_sequence<3>()); return;
+        case 4: detail::runCascade (sections, interleaved, numSamples, std::make_index_sequence<4>()); return;
+        default: detail::runCascade (sections, interleaved, numSamples, std::make_index_sequence<5>()); return;
+    }
+#else
+    for (int k = 0; k < numSections; ++k)
+    {
+        auto& s = sections[k];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const BiquadCoeffs c { s.b0[ch], s.b1[ch], s.b2[ch], s.a1[ch], s.a2[ch] };
+            BiquadState state { s.z1[ch], s.z2[ch] };
+            for (int i = 0; i < numSamples; ++i)
+                interleaved[2 * i + ch] = processBiquad (c, state, interleaved[2 * i + ch]);
+            s.z1[ch] = state.z1;
+            s.z2[ch] = state.z2;
+        }
+    }
+#endif
+}
+} // namespace brisal

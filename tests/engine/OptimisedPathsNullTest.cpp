@@ -1,0 +1,327 @@
+// The vectorised band filter, IRON stage and oversampler against plain references: one section at a
+// time, one channel at a time in double precision, and JUCE's own oversampler. They must null within
+// -120 dB of the signal (they are in fact the same to the bit) in every stereo mode and factor, with
+// ramps running.
+#include "engine/EqEngine.h"
+#include "engine/FilterDesign.h"
+#include "engine/HalfBandOversampler.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace brisal;
+
+constexpr double kHostRate = 48000.0;
+constexpr int kChunk = EqEngine::chunkSize;
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+enum class Signal
+{
+    noise,
+    sines
+};
+
+Stereo makeSignal (Signal kind, int numSamples)
+{
+    Stereo s { std::vector<float> ((size_t) numSamples), std::vector<float> ((size_t) numSamples) };
+    juce::Random random (7);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (kind == Signal::noise)
+        {
+            s.left[(size_t) i] = random.nextFloat() * 0.8f - 0.4f;
+            s.right[(size_t) i] = random.nextFloat() * 0.8f - 0.4f;
+        }
+        else
+        {
+            const double t = i / kHostRate;
+            s.left[(size_t) i] = (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 97.0 * t));
+            s.right[(size_t) i] = (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 5100.0 * t + 0.3));
+        }
+    }
+    return s;
+}
+
+// The level of the difference relative to the level of the reference, in dB.
+double nullDepthDb (const Stereo& reference, const Stereo& actual)
+{
+    double signal = 0.0, difference = 0.0;
+    for (size_t i = 0; i < reference.left.size(); ++i)
+    {
+        signal += (double) reference.left[i] * reference.left[i] + (double) reference.right[i] * reference.right[i];
+        const double dl = (double) reference.left[i] - actual.left[i];
+        const double dr = (double) reference.right[i] - actual.right[i];
+        difference += dl * dl + dr * dr;
+    }
+    if (difference == 0.0)
+        return -400.0;
+    return 10.0 * std::log10 (difference / signal);
+}
+
+EngineSettings settingsFor (int mode, bool moved)
+{
+    EngineSettings s;
+    s.stereoMode = mode;
+    s.sideA = { 80.0, moved ? -8.0 : 6.0, moved ? 2500.0 : 400.0, -4.0, 2.0, 8000.0, 3.0, 2, 2 };
+    s.sideB = { 200.0, -3.0, 1200.0, moved ? 9.0 : 5.0, 0.5, 6000.0, -6.0, moved ? 5 : 4, 3 };
+    if (moved)
+        s.sideA.lpfIndex = 0; // one side's low-pass glides out while the other stays
+    return s;
+}
+
+// One section at a time, one channel at a time, with the coefficients the engine designed for each
+// 32-sample chunk; a section that becomes active starts from a cleared state.
+class ReferenceBandFilter
+{
+public:
+    void processChunk (const EqEngine& engine, float* left, float* right, int n)
+    {
+        const int mode = engine.getStereoMode();
+        std::vector<double> x0 ((size_t) n), x1 ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            const double l = left[i], r = right[i];
+            x0[(size_t) i] = mode == stereoModeMs ? (l + r) / 2.0 : l;
+            x1[(size_t) i] = mode == stereoModeMs ? (l - r) / 2.0 : r;
+        }
+
+        for (int k = 0; k < EqEngine::numSections; ++k)
+        {
+            run (engine.getSection (0, k), 0, k, x0);
+            run (engine.getSection (mode == stereoModeSt ? 0 : 1, k), 1, k, x1);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = (float) (mode == stereoModeMs ? x0[(size_t) i] + x1[(size_t) i] : x0[(size_t) i]);
+            right[i] = (float) (mode == stereoModeMs ? x0[(size_t) i] - x1[(size_t) i] : x1[(size_t) i]);
+        }
+    }
+
+private:
+    void run (const FilterSection& section, int channel, int k, std::vector<double>& x)
+    {
+        auto& state = states[(size_t) channel][(size_t) k];
+        bool& wasActive = active[(size_t) channel][(size_t) k];
+        if (section.active && ! wasActive)
+            state = {};
+        wasActive = section.active;
+        if (! section.active)
+            return;
+        for (auto& sample : x)
+            sample = processBiquad (section.coeffs, state, sample);
+    }
+
+    BiquadState states[2][EqEngine::numSections] {};
+    bool active[2][EqEngine::numSections] {};
+};
+
+// IRON's chain for one chunk, channel by channel, with the designs of the amount the stage reports.
+class ReferenceIron
+{
+public:
+    explicit ReferenceIron (double rate)
+    {
+        buildMatchGrid (grid, rate);
+        pre = designMatchedBiquad (grid, { BandType::lowShelf, 90.0, 4.1, shelfQ });
+    }
+
+    void processChunk (double amount, float* left, float* right, int n)
+    {
+        const double a = amount / 5.0;
+        const auto bell = designMatchedBiquad (grid, { BandType::peak, 30.0, 0.15 * a, 0.7 });
+        const auto shelf = designMatchedBiquad (grid, { BandType::highShelf, 20000.0, -0.4 * a, shelfQ });
+        const double drive = 0.35 * std::pow (std::max (amount, 0.0) / 10.0, 1.18);
+        float* io[2] = { left, right };
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const double x = io[ch][i];
+                double y = x;
+                if (drive > 1.0e-6)
+                {
+                    const double u = drive * processBiquad (pre, preState[ch], x);
+                    y = x + (u / std::sqrt (1.0 + u * u) - u) / drive;
+                }
+                y = processBiquad (shelf, shelfState[ch], processBiquad (bell, bellState[ch], y));
+                io[ch][i] = (float) y;
+            }
+    }
+
+private:
+    MatchGrid grid;
+    BiquadCoeffs pre;
+    BiquadState preState[2] {}, bellState[2] {}, shelfState[2] {};
+};
+
+struct Case
+{
+    int mode;
+    Signal signal;
+};
+
+class OptimisedPathsNull : public ::testing::TestWithParam<Case>
+{
+};
+
+// The engine and IRON at the host rate, chunk by chunk against the references, while every kind of
+// ramp runs: band gains, frequencies, Q, a pass filter and the IRON amount.
+TEST_P (OptimisedPathsNull, BandFilterAndIronMatchTheirReferencesWithRampsRunning)
+{
+    const auto [mode, signal] = GetParam();
+    constexpr int numSamples = 9600;
+    auto input = makeSignal (signal, numSamples);
+
+    EqEngine engine;
+    engine.setSampleRate (kHostRate);
+    engine.setStereoMode (mode);
+    engine.setBands (settingsFor (mode, false));
+    engine.iron.setUp (kHostRate, 3.0);
+
+    ReferenceBandFilter referenceFilter;
+    ReferenceIron referenceIron (kHostRate);
+    Stereo expected = input, actual = input;
+
+    for (int start = 0; start < numSamples; start += kChunk)
+    {
+        if (start == 960)
+        {
+            engine.setBands (settingsFor (mode, true));
+            engine.iron.setTarget (10.0);
+        }
+
+        const int n = std::min (kChunk, numSamples - start);
+        engine.process (actual.left.data() + start, actual.right.data() + start, n);
+        referenceFilter.processChunk (engine, expected.left.data() + start, expected.right.data() + start, n);
+
+        engine.iron.processIron (actual.left.data() + start, actual.right.data() + start, n);
+        referenceIron.processChunk (engine.iron.getCurrentAmount(), expected.left.data() + start,
+                                    expected.right.data() + start, n);
+    }
+
+    EXPECT_LT (nullDepthDb (expected, actual), -120.0);
+}
+
+// The whole oversampled path: our oversampler against JUCE's with the same engine settings between,
+// in blocks of varying size, with the ramps running.
+TEST_P (OptimisedPathsNull, OversampledPathMatchesJuceOversamplerWithRampsRunning)
+{
+    const auto [mode, signal] = GetParam();
+    constexpr int numSamples = 9600;
+    constexpr int maxBlock = 512;
+    const auto input = makeSignal (signal, numSamples);
+
+    for (int stages = 1; stages <= 2; ++stages)
+    {
+        const double rate = std::ldexp (kHostRate, stages);
+        juce::dsp::Oversampling<float> juceOs (2, (size_t) stages, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
+                                               true, true);
+        juceOs.initProcessing (maxBlock);
+        HalfBandOversampler ours;
+        ours.prepare (stages, maxBlock);
+
+        EqEngine engines[2];
+        for (auto& engine : engines)
+        {
+            engine.setSampleRate (rate);
+            engine.setStereoMode (mode);
+            engine.setBands (settingsFor (mode, false));
+            engine.iron.setUp (rate, 4.0);
+        }
+
+        Stereo expected = input, actual = input;
+        const int blockSizes[] = { 512, 37, 1, 300, 64, 5 };
+        int start = 0;
+        for (int b = 0; start < numSamples; ++b)
+        {
+            const int n = std::min (blockSizes[b % 6], numSamples - start);
+            if (b == 3)
+                for (auto& engine : engines)
+                {
+                    engine.setBands (settingsFor (mode, true));
+                    engine.iron.setTarget (10.0);
+                }
+
+            float* channels[] = { expected.left.data() + start, expected.right.data() + start };
+            juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
+            auto up = juceOs.processSamplesUp (block);
+            engines[0].process (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples());
+            engines[0].iron.processIron (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples());
+            juceOs.processSamplesDown (block);
+
+            ours.processUp (actual.left.data() + start, actual.right.data() + start, n);
+            engines[1].process (ours.getUpsampled (0), ours.getUpsampled (1), n * ours.getFactor());
+            engines[1].iron.processIron (ours.getUpsampled (0), ours.getUpsampled (1), n * ours.getFactor());
+            ours.processDown (actual.left.data() + start, actual.right.data() + start, n);
+
+            start += n;
+        }
+
+        EXPECT_LT (nullDepthDb (expected, actual), -120.0) << stages << " stages";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (StereoModesAndSignals, OptimisedPathsNull,
+                          ::testing::Values (Case { stereoModeSt, Signal::noise }, Case { stereoModeLr, Signal::noise },
+                                             Case { stereoModeMs, Signal::noise }, Case { stereoModeSt, Signal::sines },
+                                             Case { stereoModeLr, Signal::sines }, Case { stereoModeMs, Signal::sines }));
+
+TEST (HalfBandOversampler, ReportsJucesLatencyAndFactor)
+{
+    struct Expected
+    {
+        int stages;
+        int factor;
+        int roundedLatency;
+    };
+    for (const auto& e : { Expected { 1, 2, 49 }, Expected { 2, 4, 61 } })
+    {
+        juce::dsp::Oversampling<float> juceOs (2, (size_t) e.stages, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
+                                               true, true);
+        juceOs.initProcessing (512);
+        HalfBandOversampler ours;
+        ours.prepare (e.stages, 512);
+
+        EXPECT_EQ (ours.getLatencyInSamples(), juceOs.getLatencyInSamples());
+        EXPECT_EQ ((int) std::lround (ours.getLatencyInSamples()), e.roundedLatency);
+        EXPECT_EQ (ours.getFactor(), e.factor);
+    }
+}
+
+TEST (HalfBandOversampler, ResetStartsFromSilenceLikeJuce)
+{
+    const auto input = makeSignal (Signal::noise, 256);
+    juce::dsp::Oversampling<float> juceOs (2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    juceOs.initProcessing (256);
+    HalfBandOversampler ours;
+    ours.prepare (2, 256);
+
+    Stereo expected = input, actual = input;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        expected = input;
+        actual = input;
+        juceOs.reset();
+        ours.reset();
+        float* channels[] = { expected.left.data(), expected.right.data() };
+        juce::dsp::AudioBlock<float> block (channels, 2, 256);
+        juceOs.processSamplesUp (block);
+        juceOs.processSamplesDown (block);
+        ours.processUp (actual.left.data(), actual.right.data(), 256);
+        ours.processDown (actual.left.data(), actual.right.data(), 256);
+    }
+
+    EXPECT_LT (nullDepthDb (expected, actual), -120.0);
+}
+} // namespace

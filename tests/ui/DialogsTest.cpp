@@ -1,0 +1,220 @@
+#include "tests/ui/UiEvents.h"
+#include "ui/DesktopOpener.h"
+#include "ui/Dialogs.h"
+#include "ui/MenuLook.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Records what the dialogs hand to the desktop opener instead of launching anything.
+struct FakeOpener
+{
+    FakeOpener()
+    {
+        vemo::desktop::setLauncherForTests ([this] (const juce::String& target, vemo::desktop::Completion done)
+        {
+            opened.add (target);
+            if (done)
+                done (true);
+        });
+    }
+    ~FakeOpener() { vemo::desktop::setLauncherForTests ({}); }
+
+    juce::StringArray opened;
+};
+
+class DialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        parent.setSize (600, 400);
+        window = std::make_unique<uitest::OnDesktop> (parent);
+    }
+
+    void TearDown() override
+    {
+        uitest::dismissAllDialogs();
+        window.reset();
+    }
+
+    juce::AlertWindow* openDialog()
+    {
+        pumpMessagesFor (20);
+        return dynamic_cast<juce::AlertWindow*> (uitest::topModal());
+    }
+
+    static std::vector<juce::TextButton*> buttons (juce::AlertWindow& alert)
+    {
+        std::vector<juce::TextButton*> found;
+        for (auto* child : alert.getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (child))
+                found.push_back (b);
+        return found;
+    }
+
+    static juce::StringArray buttonNames (juce::AlertWindow& alert)
+    {
+        juce::StringArray names;
+        for (auto* b : buttons (alert))
+            names.add (b->getButtonText());
+        return names;
+    }
+
+    // Presses the key in the dialog's own window and lets the dialog close and call back.
+    static void answer (juce::AlertWindow& alert, int keyCode)
+    {
+        uitest::pressKey (alert, keyCode);
+        pumpMessagesFor (40);
+    }
+
+    juce::Component parent;
+    std::unique_ptr<uitest::OnDesktop> window;
+    vemo::MenuLook look;
+    FakeOpener opener;
+};
+} // namespace
+
+TEST (UpdateAlertLink, OnlyHttpsWithSomethingAfterTheSchemeIsUsable)
+{
+    struct Case
+    {
+        const char* link;
+        bool usable;
+    };
+    const Case cases[] = {
+        { "https://vemodsp.example/get", true },  { "HTTPS://vemodsp.example/get", true },
+        { "HtTpS://x", true },                     { "http://vemodsp.example/get", false },
+        { "https://", false },                     { "", false },
+        { "ftp://vemodsp.example/get", false },    { " https://vemodsp.example", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (vemo::isUsableDownloadLink (c.link), c.usable) << c.link;
+}
+
+TEST_F (DialogTest, UpdateAlertOffersDownloadOnlyForAUsableLink)
+{
+    struct Case
+    {
+        const char* link;
+        juce::StringArray buttons;
+    };
+    const Case cases[] = {
+        { "HTTPS://vemodsp.example/brisal.tar.gz", { "DOWNLOAD", "LATER" } },
+        { "http://vemodsp.example/brisal.tar.gz", { "LATER" } },
+        { "https://", { "LATER" } },
+        { "", { "LATER" } },
+    };
+    for (const auto& c : cases)
+    {
+        vemo::showUpdateAlert (&parent, &look, "Update available", "BRISAL 1.0.3 is available.", c.link);
+        auto* alert = openDialog();
+        ASSERT_NE (alert, nullptr) << c.link;
+        EXPECT_EQ (alert->getName(), "Update available");
+        EXPECT_EQ (buttonNames (*alert), c.buttons) << c.link;
+        EXPECT_EQ (&alert->getLookAndFeel(), &look);
+        answer (*alert, juce::KeyPress::escapeKey);
+        EXPECT_EQ (uitest::topModal(), nullptr) << c.link;
+    }
+    EXPECT_TRUE (opener.opened.isEmpty());
+}
+
+TEST_F (DialogTest, ReturnOnDownloadOpensExactlyTheLinkCapturedWhenTheAlertWasBuilt)
+{
+    juce::String link = "https://vemodsp.example/brisal-1.0.3.tar.gz?a=$(id)&b=`id`";
+    vemo::showUpdateAlert (&parent, &look, "Update available", "BRISAL 1.0.3 is available.", link);
+    link = "https://elsewhere.example/"; // a later change of the caller's data reaches no open alert
+    auto* alert = openDialog();
+    ASSERT_NE (alert, nullptr);
+    answer (*alert, juce::KeyPress::returnKey);
+    EXPECT_EQ (uitest::topModal(), nullptr);
+    EXPECT_EQ (opener.opened, juce::StringArray ("https://vemodsp.example/brisal-1.0.3.tar.gz?a=$(id)&b=`id`"));
+}
+
+TEST_F (DialogTest, LaterAndEscapeOpenNothing)
+{
+    for (int way = 0; way < 2; ++way)
+    {
+        vemo::showUpdateAlert (&parent, &look, "Update available", "BRISAL 1.0.3 is available.", "https://vemodsp.example/get");
+        auto* alert = openDialog();
+        ASSERT_NE (alert, nullptr);
+        if (way == 0)
+        {
+            ASSERT_EQ (buttons (*alert).size(), 2u);
+            uitest::click (*buttons (*alert)[1], { 10.0f, 10.0f });
+            pumpMessagesFor (40);
+        }
+        else
+        {
+            answer (*alert, juce::KeyPress::escapeKey);
+        }
+        EXPECT_EQ (uitest::topModal(), nullptr);
+    }
+    EXPECT_TRUE (opener.opened.isEmpty());
+}
+
+TEST_F (DialogTest, AskYesNoCallsYesOnceOnReturnAndNeverOnEscape)
+{
+    struct Case
+    {
+        int key;
+        int calls;
+    };
+    for (const auto& c : { Case { juce::KeyPress::returnKey, 1 }, Case { juce::KeyPress::escapeKey, 0 } })
+    {
+        int calls = 0;
+        vemo::askYesNo (&parent, &look, "Delete preset", "Move \"Warm\" to the trash?", "DELETE", "CANCEL", [&calls] { ++calls; });
+        auto* alert = openDialog();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (buttonNames (*alert), juce::StringArray ("DELETE", "CANCEL"));
+        answer (*alert, c.key);
+        EXPECT_EQ (uitest::topModal(), nullptr);
+        EXPECT_EQ (calls, c.calls);
+    }
+
+    vemo::askYesNo (&parent, nullptr, "Question", "No callback given.", "YES", "NO", {});
+    auto* alert = openDialog();
+    ASSERT_NE (alert, nullptr);
+    answer (*alert, juce::KeyPress::returnKey); // an empty callback is never called
+    EXPECT_EQ (uitest::topModal(), nullptr);
+}
+
+TEST_F (DialogTest, MessageClosesOnReturnAndOnEscape)
+{
+    for (int key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+    {
+        vemo::showMessage (&parent, &look, "BRISAL EQ", "You're up to date.");
+        auto* alert = openDialog();
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (buttonNames (*alert), juce::StringArray ("OK"));
+        answer (*alert, key);
+        EXPECT_EQ (uitest::topModal(), nullptr);
+    }
+}
+
+TEST_F (DialogTest, RendersEachDialogAtOneAndTwoTimes)
+{
+    struct Case
+    {
+        const char* file;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        { "dialog-update", [&] { vemo::showUpdateAlert (&parent, &look, "Update available",
+                                                        juce::String::fromUTF8 ("BRISAL 1.0.3 (2026-12-01) is available.\n\xc2\xb7 Faster oversampling\n\xc2\xb7 Fixes for preset recall"),
+                                                        "https://vemodsp.example/get"); } },
+        { "dialog-update-nolink", [&] { vemo::showUpdateAlert (&parent, &look, "Update available", "BRISAL 1.0.3 is available.", ""); } },
+        { "dialog-yesno", [&] { vemo::askYesNo (&parent, &look, "Delete preset", "Move \"Warm Vocal\" to the trash?", "DELETE", "CANCEL", {}); } },
+        { "dialog-message", [&] { vemo::showMessage (&parent, &look, "BRISAL EQ", "You're up to date: BRISAL 1.0.2 is the latest version."); } },
+    };
+    for (const auto& c : cases)
+    {
+        c.open();
+        auto* alert = openDialog();
+        ASSERT_NE (alert, nullptr) << c.file;
+        for (float scale : { 1.0f, 2.0f })
+            EXPECT_TRUE (uitest::savePng (uitest::render (*alert, scale), juce::String (c.file) + "@" + juce::String ((int) scale) + "x.png"));
+        answer (*alert, juce::KeyPress::escapeKey);
+    }
+}

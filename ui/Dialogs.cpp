@@ -1,0 +1,85 @@
+#include "ui/Dialogs.h"
+
+#include "ui/DesktopOpener.h"
+#include "ui/Theme.h"
+
+namespace vemo
+{
+namespace
+{
+// Without a compositing manager X11 shows no see-through windows: the corners outside the rounded box
+// would come out black. There the dialog gets the menus' opaque base under its box.
+class KitAlertWindow : public juce::AlertWindow
+{
+public:
+    KitAlertWindow (const juce::String& title, const juce::String& message, juce::Component* parent)
+        : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, parent)
+    {
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (! juce::Desktop::canUseSemiTransparentWindows())
+            g.fillAll (theme::tintedMenuBackground());
+        juce::AlertWindow::paint (g);
+    }
+};
+
+KitAlertWindow* makeAlert (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title,
+                           const juce::String& message)
+{
+    auto* alert = new KitAlertWindow (title, message, parent);
+    if (look != nullptr)
+        alert->setLookAndFeel (look);
+    return alert;
+}
+
+void runAlert (KitAlertWindow* alert, std::function<void (int)> onResult)
+{
+    alert->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), true);
+}
+
+const juce::KeyPress returnKey (juce::KeyPress::returnKey);
+const juce::KeyPress escapeKey (juce::KeyPress::escapeKey);
+} // namespace
+
+void askYesNo (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title, const juce::String& message,
+               const juce::String& yesText, const juce::String& noText, std::function<void()> onYes)
+{
+    auto* alert = makeAlert (parent, look, title, message);
+    alert->addButton (yesText, 1, returnKey);
+    alert->addButton (noText, 0, escapeKey);
+    runAlert (alert, [onYes = std::move (onYes)] (int result)
+    {
+        if (result == 1 && onYes)
+            onYes();
+    });
+}
+
+bool isUsableDownloadLink (const juce::String& link)
+{
+    return link.startsWithIgnoreCase ("https://") && link.length() > 8;
+}
+
+void showUpdateAlert (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title,
+                      const juce::String& message, const juce::String& downloadLink)
+{
+    const auto link = isUsableDownloadLink (downloadLink) ? downloadLink : juce::String();
+    auto* alert = makeAlert (parent, look, title, message);
+    if (link.isNotEmpty())
+        alert->addButton ("DOWNLOAD", 1, returnKey);
+    alert->addButton ("LATER", 0, escapeKey);
+    runAlert (alert, [link] (int result)
+    {
+        if (result == 1 && link.isNotEmpty())
+            desktop::openLink (link);
+    });
+}
+
+void showMessage (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title, const juce::String& message)
+{
+    auto* alert = makeAlert (parent, look, title, message);
+    alert->addButton ("OK", 0, returnKey, escapeKey);
+    runAlert (alert, [] (int) {});
+}
+} // namespace vemo
