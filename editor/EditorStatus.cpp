@@ -3,6 +3,7 @@
 #include "editor/BrisalEditor.h"
 
 #include "online/UpdateTexts.h"
+#include "ui/Dialogs.h"
 
 namespace
 {
@@ -29,9 +30,22 @@ void BrisalEditor::updatePresetDisplay()
         topBar.setBadgeText (badge);
 }
 
+namespace
+{
+void showUpdateAlertFor (BrisalEditor& editor, const vemo::online::UpdateInfo& info)
+{
+    vemo::showUpdateAlert (&editor, &editor.getMenuLook(), vemo::online::updateAlertTitle(),
+                           vemo::online::updateAlertText (info), info.download);
+}
+} // namespace
+
 void BrisalEditor::statusBadgeClicked()
 {
-    // Opens the update alert for an "UPDATE" badge once the kit's update alert is wired.
+    if (vemo::online::badgeKind (topBar.getBadgeText()) != vemo::online::BadgeKind::update)
+        return;
+
+    // A copy taken under the checker's lock.
+    showUpdateAlertFor (*this, vemo::online::UpdateChecker::instance().getInfo());
 }
 
 void BrisalEditor::notifyUpdateAvailable (const vemo::online::UpdateInfo& info)
@@ -43,7 +57,7 @@ void BrisalEditor::notifyUpdateAvailable (const vemo::online::UpdateInfo& info)
         status ("Version " + info.latest + " is available.");
     }
 
-    // The update alert (the kit's dialog) opens here once it is wired.
+    showUpdateAlertFor (*this, info);
 }
 
 void BrisalEditor::deliverMessage (const juce::String& text)
@@ -59,9 +73,9 @@ void BrisalEditor::deliverMessage (const juce::String& text)
     showMessage (text);
 }
 
-void BrisalEditor::showMessage (const juce::String&)
+void BrisalEditor::showMessage (const juce::String& text)
 {
-    // The kit's message dialog (title "BRISAL EQ", one OK key) is shown here once it exists.
+    vemo::showMessage (this, &menuLook, "BRISAL EQ", text);
 }
 
 bool BrisalEditor::keyPressed (const juce::KeyPress& key)

@@ -276,6 +276,16 @@ TEST_F (EditorTest, BadgeFollowsTheUpdateChecker)
     EXPECT_EQ (bar.getBadgeText(), "UPDATE 1.0.3");
     EXPECT_FALSE (bar.badgeBounds().isEmpty());
 
+    {
+        peerinput::ShownOnDesktop shown (*editor);
+        editor->statusBadgeClicked();
+        auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (alert, nullptr) << "the badge opens the update alert";
+        EXPECT_EQ (&alert->getLookAndFeel(), &editor->getMenuLook());
+        alert->exitModalState (0);
+        pumpMessagesFor (50);
+    }
+
     served = signedText ("{\"product\": \"BRISAL\", \"latest\": \"1.0.2\"}");
     EXPECT_FALSE (checker.checkFeed (true));
     editor->updatePresetDisplay();
@@ -283,6 +293,19 @@ TEST_F (EditorTest, BadgeFollowsTheUpdateChecker)
 
     checker.feedKey = savedKey;
     checker.fetch = savedFetch;
+}
+
+TEST_F (EditorTest, ResultTextGoesToAWaitingCardOrAMessageBox)
+{
+    auto editor = open();
+    peerinput::ShownOnDesktop shown (*editor);
+
+    editor->deliverMessage ("You have the latest version.");
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "BRISAL EQ");
+    box->exitModalState (0);
+    pumpMessagesFor (50);
 }
 
 TEST_F (EditorTest, ShortcutsActOnlyWithTheirModifiers)
