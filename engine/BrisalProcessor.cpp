@@ -162,6 +162,10 @@ void BrisalProcessor::prepareToPlay (double hostSampleRate, int maximumExpectedS
 
     modeSwitchPending = false;
     modeHold = 0;
+    osSwitchPending = false;
+    osHold = 0;
+    osFade.reset (sampleRate, kEngageSeconds);
+    osFade.setCurrentAndTargetValue (1.0f);
     osIndex = -1;
     setOversamplingIndex (juce::jlimit (0, 2, choiceIndex (kOsSlot)));
     engine.setStereoMode (appliedSettings.stereoMode);
@@ -271,6 +275,34 @@ void BrisalProcessor::updateStereoModeSwitch (int numSamples) noexcept
     }
 }
 
+// Same road as the stereo-mode switch: fade out, switch, hold latency + 64 samples, fade in.
+void BrisalProcessor::updateOversamplingSwitch (int numSamples) noexcept
+{
+    const int wanted = juce::jlimit (0, 2, choiceIndex (kOsSlot));
+
+    if (wanted != osIndex || osSwitchPending)
+    {
+        osSwitchPending = true;
+        setTarget (osFade, 0.0f);
+        if (osFade.isSmoothing() || osFade.getCurrentValue() > 0.0f)
+            return;
+
+        setOversamplingIndex (wanted);
+        osSwitchPending = false;
+        osHold = engineLatency + kModeHoldExtraSamples;
+    }
+
+    if (osHold >= 1)
+    {
+        setTarget (osFade, 0.0f);
+        osHold -= numSamples;
+    }
+    else
+    {
+        setTarget (osFade, 1.0f);
+    }
+}
+
 //==============================================================================
 void BrisalProcessor::fixupChannels (juce::AudioBuffer<float>& buffer) noexcept
 {
@@ -341,7 +373,7 @@ void BrisalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const int n = buffer.getNumSamples();
     const int c = outputChannelsInUse (buffer);
 
-    setOversamplingIndex (juce::jlimit (0, 2, choiceIndex (kOsSlot)));
+    updateOversamplingSwitch (n);
     updateFilters();
     engine.iron.setTarget (ironTarget (raw (kIronSlot)));
     setTarget (outputRamp, outputGainTarget());
@@ -414,7 +446,14 @@ void BrisalProcessor::processSubBlock (float* left, float* right, int n) noexcep
         bandListen.processBandListen (scratch.getReadPointer (1), scratch.getReadPointer (2), scratch.getWritePointer (3),
                             scratch.getWritePointer (4), n);
 
+    // Every ramp keeps moving through the silence of an oversampling switch.
+    const bool switchingInSilence = ! osFade.isSmoothing() && osFade.getCurrentValue() <= 0.0f;
     mixSubBlock (left, right, n);
+    if (switchingInSilence)
+    {
+        juce::FloatVectorOperations::clear (left, n);
+        juce::FloatVectorOperations::clear (right, n);
+    }
 }
 
 namespace
@@ -454,7 +493,8 @@ void BrisalProcessor::mixSubBlock (float* left, float* right, int n) noexcept
     const bool listening = bandListen.isRunning();
 
     const bool anyRamp = engage.isSmoothing() || outputRamp.isSmoothing() || bypassRamp.isSmoothing()
-                         || autoGainRamp.isSmoothing() || mixRamp.isSmoothing() || deltaRamp.isSmoothing();
+                         || autoGainRamp.isSmoothing() || mixRamp.isSmoothing() || deltaRamp.isSmoothing()
+                         || osFade.isSmoothing();
 
     if (! anyRamp && ! listening)
     {
@@ -510,6 +550,7 @@ void BrisalProcessor::mixSubBlock (float* left, float* right, int n) noexcept
 
     const bool bypassMoving = bypassRamp.isSmoothing();
     const float steadyA = raisedCosine (bypassRamp.getCurrentValue());
+    const bool fading = osFade.isSmoothing();
 
     for (int i = 0; i < n; ++i)
     {
@@ -521,12 +562,13 @@ void BrisalProcessor::mixSubBlock (float* left, float* right, int n) noexcept
         const float b = bypassRamp.getNextValue();
         const float a = bypassMoving ? raisedCosine (b) : steadyA;
         const float h = listening ? bandListen.nextGain() : 0.0f;
+        const float f = fading ? osFade.getNextValue() : 1.0f;
 
         auto mixOne = [&] (float w, float d, float l) {
             float y = ((((w - d) * e + d) * g - d) * m + d - d * t) * v;
             if (listening)
                 y = y + (l - y) * h;
-            return (d - y) * a + y;
+            return ((d - y) * a + y) * f;
         };
 
         left[i] = mixOne (left[i], dryL[i], listenL[i]);

@@ -95,6 +95,7 @@ private:
     void updateFilters() noexcept;
     void updateGainTargets() noexcept;
     void updateStereoModeSwitch (int numSamples) noexcept;
+    void updateOversamplingSwitch (int numSamples) noexcept;
     void processSubBlock (float* left, float* right, int n) noexcept;
     void measureInput (const float* left, const float* right, int n) noexcept;
     void measureOutput (const float* left, const float* right, int n) noexcept;
@@ -116,6 +117,12 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> engage { 0.0f };
     bool modeSwitchPending = false;
     int modeHold = 0;
+
+    // An oversampling change moves the dry path's alignment as well as the wet path, so the whole
+    // output fades out, the switch happens in silence, the new path fills, and the output fades in.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> osFade { 1.0f };
+    bool osSwitchPending = false;
+    int osHold = 0;
 
     brisal::BandListen bandListen;
 

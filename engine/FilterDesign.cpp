@@ -72,6 +72,150 @@ struct PrototypePolynomials
         return (nr * nr + ni * ni) / (dr * dr + di * di);
     }
 };
+
+// The zero fit's weighted system, one row per kept grid point. Solved by Householder QR on columns
+// scaled to unit length: the normal equations square the system's condition number, which at high
+// processing rates (poles and zeros crowding z = 1) loses the answer entirely.
+class WeightedSystem
+{
+public:
+    void addRow (const std::array<double, 3>& row, double rhs) noexcept
+    {
+        if (rows == matchGridSize)
+            return;
+        a[(size_t) rows] = row;
+        b[(size_t) rows] = rhs;
+        ++rows;
+    }
+
+    bool solve (double (&x)[3]) noexcept
+    {
+        if (rows < 3)
+            return false;
+
+        double scale[3];
+        for (size_t j = 0; j < 3; ++j)
+        {
+            double sum = 0.0;
+            for (int i = 0; i < rows; ++i)
+                sum += a[(size_t) i][j] * a[(size_t) i][j];
+            scale[j] = std::sqrt (sum);
+            if (! (scale[j] > 0.0) || ! std::isfinite (scale[j]))
+                return false;
+            for (int i = 0; i < rows; ++i)
+                a[(size_t) i][j] /= scale[j];
+        }
+
+        for (size_t j = 0; j < 3; ++j)
+        {
+            double norm = 0.0;
+            for (auto i = (size_t) j; i < (size_t) rows; ++i)
+                norm += a[i][j] * a[i][j];
+            norm = std::sqrt (norm);
+            if (! (norm > 0.0))
+                return false;
+
+            // Reflect column j onto −sign·norm·e_j; v is stored in place of the column below the diagonal.
+            const double alpha = a[j][j] > 0.0 ? -norm : norm;
+            std::array<double, matchGridSize> v {};
+            v[j] = a[j][j] - alpha;
+            for (auto i = j + 1; i < (size_t) rows; ++i)
+                v[i] = a[i][j];
+
+            double vv = 0.0;
+            for (auto i = j; i < (size_t) rows; ++i)
+                vv += v[i] * v[i];
+            if (! (vv > 0.0))
+                return false;
+
+            for (auto col = j; col < 3; ++col)
+            {
+                double dot = 0.0;
+                for (auto i = j; i < (size_t) rows; ++i)
+                    dot += v[i] * a[i][col];
+                dot *= 2.0 / vv;
+                for (auto i = j; i < (size_t) rows; ++i)
+                    a[i][col] -= dot * v[i];
+            }
+
+            double dot = 0.0;
+            for (auto i = j; i < (size_t) rows; ++i)
+                dot += v[i] * b[i];
+            dot *= 2.0 / vv;
+            for (auto i = j; i < (size_t) rows; ++i)
+                b[i] -= dot * v[i];
+        }
+
+        for (int row = 2; row >= 0; --row)
+        {
+            const auto r = (size_t) row;
+            if (! (std::abs (a[r][r]) >= 1.0e-300))
+                return false;
+            double sum = b[r];
+            for (size_t j = r + 1; j < 3; ++j)
+                sum -= a[r][j] * x[j];
+            x[r] = sum / a[r][r];
+        }
+
+        for (size_t j = 0; j < 3; ++j)
+            x[j] /= scale[j];
+
+        return std::isfinite (x[0]) && std::isfinite (x[1]) && std::isfinite (x[2]);
+    }
+
+private:
+    std::array<std::array<double, 3>, matchGridSize> a {};
+    std::array<double, matchGridSize> b {};
+    int rows = 0;
+};
+
+// The matched design's worst honest misses are about 1.2 dB near Nyquist at 1× rates (a wide cut
+// bell at 5.6 kHz) and 0.05 dB of lift there; a fit beyond these bounds has gone wrong and ships
+// the bilinear design instead, which never leaves the prototype's range.
+constexpr double fitToleranceDb = 2.0;
+constexpr double liftToleranceDb = 0.25;
+constexpr double checkFloorDb = -80.0; // deep stop-band values differ without mattering
+
+double powerDb (double power)
+{
+    return 10.0 * std::log10 (std::max (power, 1.0e-30));
+}
+
+bool missesPrototype (const MatchGrid& grid, const FilterSpec& spec, const BiquadCoeffs& c)
+{
+    const auto prototype = PrototypePolynomials::of (spec);
+    const double bDc = (c.b0 + c.b1 + c.b2) * (c.b0 + c.b1 + c.b2);
+    const double bNyquist = (c.b0 - c.b1 + c.b2) * (c.b0 - c.b1 + c.b2);
+    const double aDc = (1.0 + c.a1 + c.a2) * (1.0 + c.a1 + c.a2);
+    const double aNyquist = (1.0 - c.a1 + c.a2) * (1.0 - c.a1 + c.a2);
+
+    double prototypePeakDb = powerDb (prototype.powerAt (1.0));
+    double digitalPeakDb = -1.0e9;
+
+    for (size_t k = 0; k < grid.frequency.size(); ++k)
+    {
+        const double s = grid.s[k];
+        const double phi[3] = { 1.0 - s, s, 4.0 * s * (1.0 - s) };
+        const double numerator = bDc * phi[0] + bNyquist * phi[1] - 4.0 * c.b0 * c.b2 * phi[2];
+        const double denominator = aDc * phi[0] + aNyquist * phi[1] - 4.0 * c.a2 * phi[2];
+        const double digitalDb = powerDb (numerator / denominator);
+        const double f = std::max (grid.frequency[k], lowestResponseFrequency);
+        const double prototypeDb = powerDb (prototype.powerAt (f / spec.frequency));
+
+        if (! std::isfinite (digitalDb))
+            return true;
+
+        // The last point is Nyquist itself, where a matched design cannot follow the prototype.
+        if (k + 1 < grid.frequency.size()
+            && std::abs (std::max (digitalDb, checkFloorDb) - std::max (prototypeDb, checkFloorDb)) > fitToleranceDb)
+            return true;
+
+        prototypePeakDb = std::max (prototypePeakDb, prototypeDb);
+        digitalPeakDb = std::max (digitalPeakDb, digitalDb);
+    }
+
+    return digitalPeakDb > prototypePeakDb + liftToleranceDb;
+}
 } // namespace
 
 std::complex<double> prototypeResponse (const FilterSpec& spec, double frequencyHz)
@@ -158,8 +302,7 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
     const double aNyquist = (1.0 - a1 + a2) * (1.0 - a1 + a2);
 
     const auto prototype = PrototypePolynomials::of (spec);
-    double m[3][3] = {};
-    double r[3] = {};
+    WeightedSystem system;
 
     for (size_t k = 0; k < grid.frequency.size(); ++k)
     {
@@ -173,18 +316,11 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
             continue;
 
         const double w = grid.weight[k];
-        const double psi[3] = { w * phi[0] / target, w * phi[1] / target, w * phi[2] / target };
-
-        for (int i = 0; i < 3; ++i)
-        {
-            for (int j = 0; j < 3; ++j)
-                m[i][j] += psi[i] * psi[j];
-            r[i] += w * psi[i];
-        }
+        system.addRow ({ w * phi[0] / target, w * phi[1] / target, w * phi[2] / target }, w);
     }
 
     double fit[3] = {};
-    const bool solved = solve3x3 (m, r, fit);
+    const bool solved = system.solve (fit);
 
     const double u = std::sqrt (std::max (0.0, fit[0]));
     const double v = std::sqrt (std::max (0.0, fit[1]));
@@ -200,7 +336,33 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
     coeffs.b2 = -fit[2] / (4.0 * b0);
     coeffs.a1 = a1;
     coeffs.a2 = a2;
+
+    if (missesPrototype (grid, spec, coeffs))
+        return designBilinear (fs, spec);
+
     return coeffs;
+}
+
+BiquadCoeffs designBilinear (double sampleRate, const FilterSpec& spec)
+{
+    // s / ω0 = (1 / K)·(1 − z⁻¹) / (1 + z⁻¹), prewarped so the corner lands where the prototype has it.
+    const double fc = std::min (spec.frequency, highPassLimit * sampleRate);
+    const double k = std::tan (pi * fc / sampleRate);
+    const auto h = PrototypePolynomials::of (spec);
+    const double k2 = k * k;
+    const double a0 = h.d2 + h.d1 * k + h.d0 * k2;
+
+    BiquadCoeffs c;
+    c.b0 = (h.n2 + h.n1 * k + h.n0 * k2) / a0;
+    c.b1 = 2.0 * (h.n0 * k2 - h.n2) / a0;
+    c.b2 = (h.n2 - h.n1 * k + h.n0 * k2) / a0;
+    c.a1 = 2.0 * (h.d0 * k2 - h.d2) / a0;
+    c.a2 = (h.d2 - h.d1 * k + h.d0 * k2) / a0;
+
+    if (! (std::isfinite (c.b0) && std::isfinite (c.b1) && std::isfinite (c.b2) && std::isfinite (c.a1) && std::isfinite (c.a2)))
+        return {};
+
+    return c;
 }
 
 bool solve3x3 (const double (&matrix)[3][3], const double (&rhs)[3], double (&x)[3])

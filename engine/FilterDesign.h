@@ -64,6 +64,9 @@ std::complex<double> prototypeResponse (const FilterSpec& spec, double frequency
 void buildMatchGrid (MatchGrid& grid, double sampleRate);
 BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec);
 BiquadCoeffs designBilinearHighPass (double sampleRate, double frequency, double q);
+// The bilinear transform of any prototype, prewarped at its frequency (clamped below Nyquist): the safe
+// design a matched fit falls back to when it misses the prototype.
+BiquadCoeffs designBilinear (double sampleRate, const FilterSpec& spec);
 bool solve3x3 (const double (&m)[3][3], const double (&r)[3], double (&x)[3]);
 
 // The bell narrows as its gain grows and reaches the set Q at 10 dB.

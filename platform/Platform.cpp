@@ -168,7 +168,8 @@ void Platform::applyPendingProgram()
 
 void Platform::handleAsyncUpdate()
 {
-    finishRestoreOnMessageThread();
+    if (restoreToSettle.load())
+        settleRestoreOnMessageThread();
     applyPendingProgram();
 }
 

@@ -194,7 +194,7 @@ private:
     bool isOnMessageThread() const;
 
     void applyPendingProgram();
-    void finishRestoreOnMessageThread();
+    void settleRestoreOnMessageThread();
     void releaseWaitingRun();
 
     void commitTransaction();
@@ -233,9 +233,10 @@ private:
     std::atomic<double> blockMs { 0.0 };
     std::atomic<bool> lastBlockBypassed { false };
 
-    // A restore made off the message thread leaves the tree install, flush and undo clear to it.
-    juce::ValueTree pendingInstall; // guarded by lock
-    std::atomic<bool> restorePending { false };
+    // Held by a restore around its whole install; see setState for the lock order.
+    juce::CriticalSection restoreLock;
+    // A restore made off the message thread leaves the flush and the undo clear to it.
+    std::atomic<bool> restoreToSettle { false };
 
     juce::Array<juce::RangedAudioParameter*> parameters;
     std::atomic<float>* bypassValue = nullptr;

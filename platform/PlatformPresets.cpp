@@ -46,6 +46,13 @@ void Platform::commitTransaction()
     if (! isOnMessageThread())
         return;
 
+    // A gesture arrives with the processor's listener lock held, which a restore takes after the
+    // restore lock: only try it. A restore installing right now replaces the tree and clears the
+    // undo history anyway, so there is nothing to commit.
+    const juce::ScopedTryLock restoring (restoreLock);
+    if (! restoring.isLocked())
+        return;
+
     flushParametersToTree();
     undoManager.beginNewTransaction();
 }

@@ -67,7 +67,7 @@ void Platform::getState (juce::MemoryBlock& dest)
 void Platform::setState (const void* data, int sizeInBytes)
 {
     // A program chosen before the restore must not be applied over it. The async update is not
-    // cancelled: it may still carry the install of an earlier restore.
+    // cancelled: it may still carry the settling of an earlier restore.
     pendingProgram.store (-1);
 
     const auto xml = readStateChunk (data, sizeInBytes);
@@ -119,86 +119,71 @@ void Platform::setState (const void* data, int sizeInBytes)
             child.setProperty (kValueProperty, (double) range.end, nullptr);
     }
 
+    const Identity restoredIdentity { name, bank, 0 };
     std::deque<std::function<void()>> dropped;
     {
+        // The whole install runs under the restore lock, so two restores never interleave and the
+        // newest always wins. Order: the restore lock, then the tree's, then a parameter's. The
+        // gesture commit (which runs with the processor's listener lock held) only tries it.
+        const juce::ScopedLock restoring (restoreLock);
+
+        {
+            const juce::ScopedLock sl (lock);
+            dropped.swap (pending);
+            slots[0] = {};
+            slots[1] = {};
+            restoredState = tree.createCopy();
+        }
+
+        // Installed here, on whatever thread the host called from: every parameter holds the
+        // restored value (or its default) when this returns. The tree sets the parameters itself;
+        // the values are read back from a copy the message thread cannot touch meanwhile.
+        const auto cleaned = tree.createCopy();
+        apvts.replaceState (tree);
+
+        for (auto* parameter : rangedParameters())
+        {
+            const auto child = firstChildWithId (cleaned, parameter->paramID);
+            const auto target = child.hasProperty (kValueProperty)
+                                    ? normalisedTarget (*parameter, toFloat (child.getProperty (kValueProperty)))
+                                    : parameter->getDefaultValue();
+
+            if (std::abs (target - parameter->getValue()) > kValueTolerance)
+                parameter->setValueNotifyingHost (target);
+        }
+
         const juce::ScopedLock sl (lock);
-        dropped.swap (pending);
-        slots[0] = {};
-        slots[1] = {};
-        restoredState = tree.createCopy();
+        identity = restoredIdentity;
     }
     dropped.clear();
 
-    // The values are set here, on whatever thread the host called from, without the parameter
-    // tree's lock: the tree itself is installed on the message thread. Holding the tree's lock
-    // while parameters notify would invert the order a gesture takes the two locks in. A
-    // parameter the state does not give a value takes its default, as the tree install would.
-    for (auto* parameter : rangedParameters())
-    {
-        const auto child = firstChildWithId (tree, parameter->paramID);
-        const auto target = child.hasProperty (kValueProperty)
-                                ? normalisedTarget (*parameter, toFloat (child.getProperty (kValueProperty)))
-                                : parameter->getDefaultValue();
-
-        if (std::abs (target - parameter->getValue()) > kValueTolerance)
-            parameter->setValueNotifyingHost (target);
-    }
-
-    const Identity restoredIdentity { name, bank, 0 };
-    {
-        const juce::ScopedLock sl (lock);
-        identity = restoredIdentity;
-        pendingInstall = tree;
-    }
-
     programIndex.exchange (programIndexFor (restoredIdentity));
-    restorePending.store (true);
     changes.sendChangeMessage();
 
     if (isOnMessageThread())
-        finishRestoreOnMessageThread();
+    {
+        settleRestoreOnMessageThread();
+        // The queue was dropped above; this releases a run that waited for it.
+        runPending();
+    }
     else
+    {
+        // Off the message thread the timer releases a waiting run (after draining whatever was
+        // queued since) on its next tick; the flush and the undo history follow there.
+        restoreToSettle.store (true);
         triggerAsyncUpdate();
+    }
 
     processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 
-void Platform::finishRestoreOnMessageThread()
+// The tree's flush records the restored values it rewrites (a stored "0.50" becomes 0.5) as undo
+// steps: flush now and clear them. Nothing here sets a parameter.
+void Platform::settleRestoreOnMessageThread()
 {
-    if (! restorePending.exchange (false))
-        return;
-
-    juce::ValueTree tree;
-    {
-        const juce::ScopedLock sl (lock);
-        std::swap (tree, pendingInstall);
-    }
-
-    if (tree.isValid())
-    {
-        // Installed with the values the parameters hold now (the restored ones, or what the host
-        // automated since), one child for each, so that the install itself changes no parameter
-        // and never notifies one while the tree's lock is held.
-        for (auto* parameter : rangedParameters())
-        {
-            auto child = firstChildWithId (tree, parameter->paramID);
-
-            if (! child.isValid())
-            {
-                child = juce::ValueTree (kParamType);
-                child.setProperty (kIdProperty, parameter->paramID, nullptr);
-                tree.appendChild (child, nullptr);
-            }
-
-            if (const auto* raw = apvts.getRawParameterValue (parameter->paramID))
-                child.setProperty (kValueProperty, (double) raw->load(), nullptr);
-        }
-
-        apvts.replaceState (tree);
-    }
-
-    apvts.copyState(); // flush, so that the restore's own changes never become undo steps
+    restoreToSettle.store (false);
+    const juce::ScopedLock restoring (restoreLock);
+    apvts.copyState();
     undoManager.clearUndoHistory();
-    releaseWaitingRun();
 }
 } // namespace tessara

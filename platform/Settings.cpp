@@ -35,9 +35,13 @@ namespace vemo::settings
         public:
             ~Releaser() override
             {
-                const juce::ScopedLock sl (storeLock());
-                storePointer().reset();
-                releaserRegistered() = false;
+                std::unique_ptr<SettingsStore> released;
+                {
+                    const juce::ScopedLock sl (storeLock());
+                    released = std::move (storePointer());
+                    releaserRegistered() = false;
+                }
+                // Deleting saves, which takes the store's own lock: never under the process-wide one.
             }
         };
 
@@ -133,8 +137,11 @@ namespace vemo::settings
 
     void releaseSettingsStore()
     {
-        const juce::ScopedLock sl (storeLock());
-        storePointer().reset();
+        std::unique_ptr<SettingsStore> released;
+        {
+            const juce::ScopedLock sl (storeLock());
+            released = std::move (storePointer());
+        }
     }
 
     void saveSettingsList (const juce::String& key, const juce::StringArray& entries)
@@ -155,9 +162,11 @@ namespace vemo::settings
     {
         auto& store = settingsFile();
 
+        // The store is read directly: going through settingsFile here would take the process-wide
+        // lock while the store's own lock is held, the reverse of the order release takes them in.
         store.update ([&]
         {
-            const auto before = loadSettingsList (key);
+            const auto before = splitLines (store.getValue (key));
             auto entries = before;
             change (entries);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (the host state reader and the preset file reader) with clang and runs
-# each for a bounded time (BRISAL_FUZZ_SECONDS each, default 30), or, with BRISAL_FUZZ_RUNS set, for
-# that many inputs from a fixed seed, so that a CI run is repeatable. Skipped when clang is missing.
+# Builds the libFuzzer targets (the host state reader, the preset file reader and the update feed
+# reader) with clang and runs each for a bounded time (BRISAL_FUZZ_SECONDS each, default 30), or, with
+# BRISAL_FUZZ_RUNS set, for that many inputs from a fixed seed, so that a CI run is repeatable.
+# Skipped when clang is missing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -15,7 +16,8 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
-# The preset reader goes through a real file each time, so it gets a fifth of the inputs.
+# The preset reader goes through a real file each time, so it gets a fifth of the inputs; the feed
+# reader parses and re-writes every document, so it gets a third.
 bound_for() {
     if [ -n "${BRISAL_FUZZ_RUNS:-}" ]; then
         echo "-runs=$(( BRISAL_FUZZ_RUNS / $1 )) -seed=1"
@@ -37,3 +39,4 @@ run_target() {
 
 run_target brisal_fuzz_state tests/fuzz/state.dict 1 tests/fuzz/seeds/*
 run_target brisal_fuzz_preset_file tests/fuzz/preset-file.dict 5 tests/data/presets/*.brisal
+run_target brisal_fuzz_feed tests/fuzz/feed.dict 3 tests/data/online/*.json

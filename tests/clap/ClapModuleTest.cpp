@@ -442,10 +442,12 @@ TEST_F (ClapModuleTest, LatencyChangeWhileActiveAsksTheHostToRestartFromTheMainT
     InputEventList toFourTimes;
     toFourTimes.addParameterValue (plugin->parameterIdNamed ("Oversampling"), 2.0);
 
-    // The audio thread notices the new latency; only the main thread may ask for the restart.
+    // The audio thread notices the new latency once the output has faded out for the switch (10 ms,
+    // within the third block); only the main thread may ask for the restart.
     std::thread audioThread ([&] {
         plugin->process ({ testSignal (blockSize, 0, 440.0f), testSignal (blockSize, 0, 440.0f) }, 2, &toFourTimes);
-        plugin->process ({ testSignal (blockSize, 0, 440.0f), testSignal (blockSize, 0, 440.0f) }, 2);
+        for (int block = 1; block < 4; ++block)
+            plugin->process ({ testSignal (blockSize, 0, 440.0f), testSignal (blockSize, 0, 440.0f) }, 2);
     });
     audioThread.join();
 

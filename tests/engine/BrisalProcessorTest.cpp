@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
+#include <utility>
 
 using namespace testsupport;
 
@@ -170,6 +172,127 @@ TEST (BrisalProcessor, SwitchingOversamplingWhilePlayingReportsLatencyAndStaysAl
     const int settledAfterSwitch = 20 * kBlock + kSettle;
     const double ratioDb = 20.0 * std::log10 (peakFrom (out.left, settledAfterSwitch) / 0.5 + 1e-30);
     EXPECT_LT (ratioDb, -50.0);
+}
+
+// At 352.8 kHz × 4 the engine designs at 1.41 MHz, where the low sections once came out tens of dB wrong.
+// The whole processor must give the same 1 kHz and 30 Hz levels as at 48 kHz × 4.
+TEST (BrisalProcessor, HighProcessingRatesGiveTheLevelsOfFortyEightKilohertz)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const Case cases[] = {
+        { "low shelf -15 dB at 30 Hz, IRON 0", { { "iron", 0.0f }, { "lowFreq", 30.0f }, { "lowGain", -15.0f } } },
+        { "low shelf +15 dB at 30 Hz, IRON 0", { { "iron", 0.0f }, { "lowFreq", 30.0f }, { "lowGain", 15.0f } } },
+        { "IRON 0.5", { { "iron", 0.5f } } },
+        { "IRON 5", { { "iron", 5.0f } } },
+        { "IRON 10", { { "iron", 10.0f } } },
+    };
+
+    // The level of one frequency over the last 100 ms (a whole number of its periods), in dB.
+    auto levelDb = [] (double hostRate, const Case& c, double frequency) {
+        BrisalProcessor p;
+        for (const auto& [id, value] : c.settings)
+            setParameter (p, id, value);
+        setParameter (p, "os", 2.0f);
+        prepare (p, hostRate, 512);
+
+        const int total = (int) std::lround (hostRate * 0.5);
+        const auto out = process (p, sine (total, frequency, hostRate, 0.1f), 512);
+        const int window = (int) std::lround (hostRate * 0.1);
+        double re = 0.0, im = 0.0;
+        for (int i = total - window; i < total; ++i)
+        {
+            const double phase = juce::MathConstants<double>::twoPi * frequency * i / hostRate;
+            re += out.left[(size_t) i] * std::cos (phase);
+            im += out.left[(size_t) i] * std::sin (phase);
+        }
+        const double amplitude = 2.0 * std::sqrt (re * re + im * im) / window;
+        return 20.0 * std::log10 (amplitude / 0.1);
+    };
+
+    for (const auto& c : cases)
+        for (const double frequency : { 1000.0, 30.0 })
+            EXPECT_NEAR (levelDb (352800.0, c, frequency), levelDb (48000.0, c, frequency), 0.05)
+                << c.name << " at " << frequency << " Hz";
+}
+
+// What the panel reads from processBlock: input and output meters of the last sub-block, width and
+// correlation of the output, the analyser fed from the input (tap 1) or the output (tap 2), and
+// the auto-gain correction, both as the number shown and as the gain applied.
+TEST (BrisalProcessor, MetersWidthCorrelationAnalyserTapsAndAutoGainAreWired)
+{
+    constexpr int block = 240; // five periods of 1 kHz at 48 kHz: the RMS of a block is exact
+    const float outputGain = std::pow (10.0f, -6.0f / 20.0f);
+
+    struct Case
+    {
+        const char* name;
+        float leftLevel, rightLevel; // sines of 1 kHz in phase; a negative level inverts
+        int tap;
+        float widthDb, correlation;
+    };
+    const Case cases[] = {
+        { "louder left, input tap", 0.5f, 0.25f, 1, -9.542f, 1.0f },
+        { "louder left, output tap", 0.5f, 0.25f, 2, -9.542f, 1.0f },
+        { "mono", 0.4f, 0.4f, 2, -100.0f, 1.0f },
+        { "opposite channels", 0.4f, -0.4f, 1, 100.0f, -1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        BrisalProcessor p;
+        setParameter (p, "iron", 0.0f);
+        setParameter (p, "output", -6.0f);
+        prepare (p, kRate, block);
+        p.analyserTap.store (c.tap);
+
+        Stereo in = sine (block * 20, 1000.0, kRate, 1.0f);
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            in.right[i] = in.left[i] * c.rightLevel;
+            in.left[i] *= c.leftLevel;
+        }
+        const auto out = process (p, in, block);
+
+        const float levels[2] = { std::abs (c.leftLevel), std::abs (c.rightLevel) };
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_NEAR (p.inputPeak[ch].load(), levels[ch], 1e-6) << c.name;
+            EXPECT_NEAR (p.inputRms[ch].load(), levels[ch] / std::sqrt (2.0f), 1e-5) << c.name;
+            EXPECT_NEAR (p.outputPeak[ch].load(), levels[ch] * outputGain, 1e-6) << c.name;
+            EXPECT_NEAR (p.outputRms[ch].load(), levels[ch] * outputGain / std::sqrt (2.0f), 1e-5) << c.name;
+        }
+        EXPECT_NEAR (p.widthDb.load(), c.widthDb, 1e-3) << c.name;
+        EXPECT_NEAR (p.correlation.load(), c.correlation, 1e-5) << c.name;
+        EXPECT_EQ (p.autoGainDb.load(), 0.0f) << c.name;
+
+        const auto& fed = c.tap == 1 ? in : out;
+        std::vector<float> analysed (in.size() + 1);
+        ASSERT_EQ (p.analyserFifo.pop (analysed.data(), (int) analysed.size()), (int) in.size()) << c.name;
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ (analysed[i], (fed.left[i] + fed.right[i]) * 0.5f) << c.name << " sample " << i;
+    }
+
+    // Auto gain: the correction shown is the one applied to the output.
+    auto outputRms = [] (bool autoGain, float& shownDb) {
+        BrisalProcessor p;
+        setParameter (p, "iron", 0.0f);
+        setParameter (p, "lowGain", 9.0f);
+        setParameter (p, "autoGain", autoGain ? 1.0f : 0.0f);
+        prepare (p, kRate, block);
+        process (p, sine (kSettle, 1000.0, kRate, 0.3f), block);
+        shownDb = p.autoGainDb.load();
+        return p.outputRms[0].load();
+    };
+    float shownOn = 0.0f, shownOff = 1.0f;
+    const float on = outputRms (true, shownOn);
+    const float off = outputRms (false, shownOff);
+    EXPECT_LT (shownOn, -0.5f);
+    EXPECT_EQ (shownOff, 0.0f);
+    EXPECT_NEAR (20.0 * std::log10 (on / off), shownOn, 0.01);
 }
 
 TEST (BrisalProcessor, MonoInStereoOutProcessesTheLeftChannelOnBothSides)

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <complex>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace brisal;
 
@@ -155,6 +157,84 @@ TEST (MatchedDesign, HighPassIsBilinearWithCornerClampedBelowNyquist)
     EXPECT_EQ (clamped.a1, atLimit.a1);
     EXPECT_EQ (clamped.a2, atLimit.a2);
     EXPECT_NEAR (digitalMagnitudeDb (clamped, 0.45 * 44100.0, 44100.0), -3.0103, 1e-3);
+}
+
+// The engine designs at the host rate × 1, 2 or 4, so up to 1.536 MHz. There the low sections' poles and
+// zeros crowd z = 1 and a fit that squares its condition number shipped sections tens of dB off. Every
+// design must track its prototype and never lift above the prototype's largest gain.
+TEST (MatchedDesign, LowSectionsAndIronFiltersTrackThePrototypeUpToOnePointFiveMegahertz)
+{
+    std::vector<std::pair<FilterSpec, std::string>> cases;
+    for (const double frequency : { 20.0, 25.0, 30.0 })
+        for (const double gain : { -15.0, -6.0, 6.0, 15.0 })
+            cases.push_back ({ { BandType::lowShelf, frequency, gain, shelfQ },
+                               "low shelf " + std::to_string ((int) frequency) + " Hz " + std::to_string ((int) gain) + " dB" });
+    // The IRON bell and roll-off as the stage designs them (0.15 and −0.4 dB per 5 units of amount).
+    for (const double amount : { 0.5, 1.0, 2.5, 5.0, 7.5, 10.0 })
+    {
+        cases.push_back ({ { BandType::peak, 30.0, 0.15 * amount / 5.0, 0.7 }, "IRON bell at amount " + std::to_string (amount) });
+        cases.push_back ({ { BandType::highShelf, 20000.0, -0.4 * amount / 5.0, shelfQ }, "IRON roll-off at amount " + std::to_string (amount) });
+    }
+    cases.push_back ({ { BandType::lowShelf, 90.0, 4.1, shelfQ }, "IRON pre-emphasis" });
+
+    for (const double hostRate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 })
+    {
+        for (const int factor : { 1, 2, 4 })
+        {
+            const double rate = hostRate * factor;
+            MatchGrid grid;
+            buildMatchGrid (grid, rate);
+
+            for (const auto& [spec, name] : cases)
+            {
+                const auto coeffs = designMatchedBiquad (grid, spec);
+                double prototypePeak = prototypeDb (spec, spec.frequency);
+                for (int k = 0; k < matchGridSize; ++k)
+                    prototypePeak = std::max (prototypePeak, prototypeDb (spec, std::max (grid.frequency[(size_t) k], 0.001)));
+
+                for (int k = 0; k < matchGridSize; ++k)
+                {
+                    const double f = std::max (grid.frequency[(size_t) k], 0.001);
+                    const double digital = digitalMagnitudeDb (coeffs, f, rate);
+                    EXPECT_LE (digital, prototypePeak + 0.05) << name << " at " << rate << " Hz, " << f << " Hz";
+                    if (k < matchGridSize - 1)
+                        EXPECT_NEAR (digital, prototypeDb (spec, f), rate < 80000.0 && f > 10000.0 ? 0.7 : 0.01)
+                            << name << " at " << rate << " Hz, " << f << " Hz";
+                }
+            }
+        }
+    }
+}
+
+// A fit that misses its prototype (here a shelf far steeper than any the plug-in uses, close to
+// Nyquist, where matched poles cannot follow it) ships the bilinear design of the same prototype,
+// which keeps within the prototype's range.
+TEST (MatchedDesign, FitThatMissesThePrototypeFallsBackToTheBilinearDesign)
+{
+    MatchGrid grid;
+    buildMatchGrid (grid, 44100.0);
+    const FilterSpec steep { BandType::highShelf, 15000.0, 15.0, 8.0 };
+
+    const auto coeffs = designMatchedBiquad (grid, steep);
+    const auto bilinear = designBilinear (44100.0, steep);
+    EXPECT_EQ (coeffs.b0, bilinear.b0);
+    EXPECT_EQ (coeffs.b1, bilinear.b1);
+    EXPECT_EQ (coeffs.b2, bilinear.b2);
+    EXPECT_EQ (coeffs.a1, bilinear.a1);
+    EXPECT_EQ (coeffs.a2, bilinear.a2);
+
+    double prototypePeak = -1e9;
+    for (double f = 10.0; f < 1.0e6; f *= 1.01)
+        prototypePeak = std::max (prototypePeak, prototypeDb (steep, f));
+    for (double f = 10.0; f <= 22050.0; f *= 1.01)
+        EXPECT_LE (digitalMagnitudeDb (coeffs, f, 44100.0), prototypePeak + 1e-9) << f;
+
+    // The bilinear design of a high-pass is the plug-in's own high-pass.
+    const auto hp = designBilinear (48000.0, { BandType::highPass, 100.0, 0.0, butterworthQ });
+    const auto own = designBilinearHighPass (48000.0, 100.0, butterworthQ);
+    EXPECT_NEAR (hp.b0, own.b0, 1e-15);
+    EXPECT_NEAR (hp.a1, own.a1, 1e-15);
+    EXPECT_NEAR (hp.a2, own.a2, 1e-15);
 }
 
 TEST (MatchedDesign, DegenerateFitGivesIdentity)

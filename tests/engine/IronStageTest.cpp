@@ -94,14 +94,33 @@ TEST (IronStage, LowsSaturateMoreThanHighs)
 
 TEST (IronStage, TinyAmountsOnlyFilter)
 {
-    // At 0.0002 the drive is below 1e-6: bell and shelf run (identity-near), the saturation does not.
-    IronStage iron;
-    iron.setUp (48000.0, 0.0002);
-    auto x = sine (40.0, 48000.0, 48000, 1.0);
-    auto y = x;
-    iron.processIron (x.data(), y.data(), 48000);
-    EXPECT_LT (harmonicAmplitude (x, 120.0, 48000.0, 24000), 1e-6);
-    EXPECT_NEAR (harmonicAmplitude (x, 40.0, 48000.0, 24000), 1.0, 1e-3);
+    // The saturation adds about drive² · x³ / 2, so at a tiny drive only a huge signal shows whether it
+    // ran: at 1e5 the term stands out by tens of dB as soon as the drive passes 1e-6 (amount 0.0004,
+    // drive 2.2e-6), and must be absent at amount 0.0002 (drive 9.98e-7), where only bell and shelf run.
+    struct Case
+    {
+        double amount;
+        bool saturates;
+    };
+
+    constexpr double level = 1.0e5;
+    for (const Case c : { Case { 0.0002, false }, Case { 0.0004, true } })
+    {
+        IronStage iron;
+        iron.setUp (48000.0, c.amount);
+        auto x = sine (40.0, 48000.0, 48000, level);
+        auto y = x;
+        iron.processIron (x.data(), y.data(), 48000);
+
+        const double third = harmonicAmplitude (x, 120.0, 48000.0, 24000) / level;
+        if (c.saturates)
+        {
+            EXPECT_GT (third, 1e-4) << c.amount;
+            continue;
+        }
+        EXPECT_LT (third, 1e-7) << c.amount;
+        EXPECT_NEAR (harmonicAmplitude (x, 40.0, 48000.0, 24000) / level, 1.0, 1e-3) << c.amount;
+    }
 }
 
 TEST (IronStage, SetUpJumpsToTheAmountWithClearedStates)

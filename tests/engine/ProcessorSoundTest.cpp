@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -225,6 +226,43 @@ TEST (ProcessorSound, ChangesWhileAudioRunsNeverClick)
         const double allowed = 1.05 * c.yardstick (input, s);
         EXPECT_LE (largestStep (s.left, 12000), allowed) << c.name;
         EXPECT_LE (largestStep (s.right, 12000), allowed) << c.name;
+    }
+}
+
+// An oversampling change moves the dry path's alignment and restarts the oversampler: it must fade the
+// output out, switch in silence and fade back in, never step, and report the new latency.
+TEST (ProcessorSound, SwitchingOversamplingMidSineNeverClicks)
+{
+    struct Case
+    {
+        float from, to;
+    };
+
+    for (const Settings& base : { neutral, Settings {} })
+    {
+        for (const Case c : { Case { 0.0f, 2.0f }, Case { 2.0f, 0.0f }, Case { 1.0f, 2.0f } })
+        {
+            Settings before = base;
+            before.push_back ({ "os", c.from });
+            Rig rig (before);
+            const auto input = sine (48000, 100.0, 0.5);
+            auto s = input;
+
+            rig.run (s, 0, 24000);
+            rig.set ({ { "os", c.to } });
+            rig.run (s, 24000, s.size());
+
+            const auto label = "os " + std::to_string ((int) c.from) + " -> " + std::to_string ((int) c.to)
+                               + (base.empty() ? " with IRON" : " neutral");
+            // The yardstick: the largest step the sine itself makes at the level the output reaches.
+            const double allowed = 1.05 * 2.0 * std::sin (pi * 100.0 / rate) * std::max (peak (s.left), peak (s.right));
+            EXPECT_LE (largestStep (s.left, 12000), allowed) << label;
+            EXPECT_LE (largestStep (s.right, 12000), allowed) << label;
+
+            Rig reference ({ { "os", c.to } });
+            EXPECT_EQ (rig.processor.getLatencySamples(), reference.processor.getLatencySamples()) << label;
+            EXPECT_GT (peak (s.left, 40000), 0.45) << label; // and it plays again
+        }
     }
 }
 

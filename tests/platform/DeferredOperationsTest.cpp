@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 using tessara::Platform;
@@ -272,6 +273,34 @@ TEST_F (Deferred, RestoringStateWhileAChangeWaitsDropsItAndReleasesTheGate)
 
     platform.timerCallback();
     EXPECT_EQ (runs, 0);
+}
+
+// A run waits and is acknowledged; the host restores from its own thread (dropping the queue); the
+// user steps a preset; the restore's completion arrives on the message thread. The step must still
+// run behind the fade, never be stranded in a queue that no tick drains.
+TEST_F (Deferred, PresetChangeQueuedAfterAHostThreadRestoreIsNeverStranded)
+{
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+
+    audioBlock();
+    int dropped = 0, runs = 0;
+    platform.runOrDefer ([&] { ++dropped; }, true);
+    audioBlock();
+    ASSERT_TRUE (platform.getGate().hasAcknowledged (1));
+
+    std::thread ([&] { processor.setStateInformation (chunk.getData(), (int) chunk.getSize()); }).join();
+    platform.runOrDefer ([&] { ++runs; }, true);
+    platform.handleAsyncUpdate();
+
+    for (int i = 0; i < 40 && runs == 0; ++i)
+    {
+        audioBlock();
+        platform.timerCallback();
+    }
+    EXPECT_EQ (dropped, 0);
+    EXPECT_EQ (runs, 1);
+    EXPECT_EQ (platform.getGate().releasedId.load(), platform.getGate().requestId.load());
 }
 
 TEST_F (Deferred, StalledMessageThreadGetsTheSoundBackAfterTheGiveUp)

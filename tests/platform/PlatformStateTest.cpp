@@ -420,3 +420,64 @@ TEST_F (PlatformState, HostRestoresWhileGesturesRunWithoutDeadlock)
     EXPECT_EQ (realOf ("lowGain"), 6.0f);
     EXPECT_EQ (realOf ("highGain"), -3.0f);
 }
+
+// A host thread restoring two chunks one after the other while the message thread pumps: once
+// things are quiet the newer chunk must be what the plug-in holds, in its parameters, its tree and
+// its own chunk. Checked after every trial, not after one last restore on the message thread.
+TEST_F (PlatformState, NewestOfTwoRestoresFromTheHostThreadAlwaysWins)
+{
+    juce::MemoryBlock chunks[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        setReal ("lowGain", i == 0 ? -6.0f : 6.0f);
+        setReal ("midFreq", i == 0 ? 300.0f : 3000.0f);
+        chunks[i] = save();
+    }
+
+    int stale = 0;
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        std::atomic<bool> done { false };
+        std::thread host ([&] {
+            restore (chunks[0]);
+            restore (chunks[1]);
+            done = true;
+        });
+        while (! done)
+            pumpMessagesFor (0);
+        host.join();
+        pumpMessagesFor (2);
+
+        const auto treeGain = (float) processor.apvts.state.getChildWithProperty ("id", "lowGain").getProperty ("value");
+        if (realOf ("lowGain") != 6.0f || realOf ("midFreq") != 3000.0f || treeGain != 6.0f || save() != chunks[1])
+            ++stale;
+    }
+    EXPECT_EQ (stale, 0);
+}
+
+// A host restore while the user holds a control: the restored value stands, the gesture's end
+// adds no undo step over it, and nothing deadlocks whichever thread the host restores from.
+TEST_F (PlatformState, RestoreDuringAnOpenGestureLeavesTheRestoredValue)
+{
+    const auto chunk = chunkOfText (stateText ("presetName=\"Init\"", "<PARAM id=\"lowGain\" value=\"-4\"/>"));
+
+    for (const bool fromHostThread : { false, true })
+    {
+        auto& gain = param ("lowGain");
+        gain.beginChangeGesture();
+        gain.setValueNotifyingHost (gain.convertTo0to1 (9.0f));
+
+        if (fromHostThread)
+            std::thread ([&] { restore (chunk); }).join();
+        else
+            restore (chunk);
+
+        EXPECT_EQ (realOf ("lowGain"), -4.0f) << fromHostThread;
+        gain.endChangeGesture();
+        pumpMessages();
+
+        EXPECT_EQ (realOf ("lowGain"), -4.0f) << fromHostThread;
+        EXPECT_EQ ((float) processor.apvts.state.getChildWithProperty ("id", "lowGain").getProperty ("value"), -4.0f);
+        EXPECT_FALSE (processor.undoManager.canUndo()) << fromHostThread;
+    }
+}
