@@ -198,11 +198,16 @@ void BrisalPanel::drawEditLabels (juce::Graphics& g) const
         g.drawText (text, part.box, juce::Justification::centred, false);
     }
 
-    if (mode == 1 && ! screenRect.isEmpty())
+    // The printed legend names M/S's sides: L/R writes its own over it, and ST, with one curve, has none.
+    if (mode != 2 && ! screenRect.isEmpty())
     {
         const float b = screenRect.getY() + 11.0f;
         g.setColour (kHandleDisc);
         g.fillRect (juce::Rectangle<float> (plotLeft + 24.0f, b - 6.0f, 56.0f, 12.0f));
+    }
+    if (mode == 1 && ! screenRect.isEmpty())
+    {
+        const float b = screenRect.getY() + 11.0f;
         g.setFont (vemo::makeFont (2, 9.4f, 0.04f));
         g.setColour (kSideA);
         g.drawText ("LEFT", juce::Rectangle<float> (plotLeft + 26.0f, b - 6.0f, 26.0f, 12.0f), juce::Justification::centredLeft, false);

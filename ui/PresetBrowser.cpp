@@ -1,6 +1,7 @@
 #include "ui/PresetBrowser.h"
 
 #include "ui/Fonts.h"
+#include "ui/GlassPanel.h"
 #include "ui/Painters.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -42,28 +43,6 @@ private:
     }
 };
 
-// The search field's glass: until the kit's shared field painters are available here.
-void paintFieldGlass (juce::Graphics& g, juce::Rectangle<float> area)
-{
-    g.setColour (theme::tintedMenuBackground().withAlpha ((juce::uint8) 0x8c));
-    g.fillRoundedRectangle (area, 6.0f);
-    g.setColour (theme::sheen().withAlpha ((juce::uint8) 0x1a));
-    g.drawRoundedRectangle (area.reduced (0.5f), 6.0f, 1.0f);
-}
-
-void styleSearchField (juce::TextEditor& editor, const juce::String& placeholder)
-{
-    editor.setFont (makeFont (1, 15.0f, 0.02f));
-    editor.setTextToShowWhenEmpty (placeholder, theme::tintedTextFaint());
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    editor.setColour (juce::TextEditor::textColourId, theme::tintedText());
-    editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    editor.setColour (juce::TextEditor::highlightColourId, theme::sheen().withAlpha ((juce::uint8) 0x33));
-    editor.setColour (juce::CaretComponent::caretColourId, theme::tintedText());
-    editor.setIndents (32, 7);
-}
-
 void drawEllipsised (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification j)
 {
     if (area.getWidth() <= 0.0f)
@@ -80,7 +59,7 @@ juce::String PresetBrowser::Item::listKey() const
 //==============================================================================
 PresetBrowser::PresetBrowser (Callbacks callbacksToUse) : callbacks (std::move (callbacksToUse))
 {
-    styleSearchField (searchBox, "Search presets, tags, descriptions...");
+    styleTextEditor (searchBox, "Search presets, tags, descriptions...", true);
     searchBox.applyFontToAllText (makeFont (1, 17.0f, 0.02f));
     searchBox.setFont (makeFont (1, 17.0f, 0.02f));
     searchBox.setTextToShowWhenEmpty ("Search presets, tags, descriptions...", theme::tintedTextDim().withAlpha ((juce::uint8) 0xbf));
@@ -597,7 +576,7 @@ void PresetBrowser::paint (juce::Graphics& g)
 
     // Search field and its magnifier.
     const auto field = searchBox.getBounds().toFloat();
-    paintFieldGlass (g, field);
+    paintGlassPanel (g, field);
     {
         const float cx = field.getX() + 17.0f, cy = field.getY() + field.getHeight() * 0.5f - 1.0f;
         g.setColour (theme::tintedTextFaint());

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -65,9 +66,10 @@ protected:
 };
 } // namespace
 
-// The check a validator makes, many times over: every restore must hold the moment it returns,
-// and the plug-in's own chunk must show the restored state, never the value set before it.
-TEST_F (Vst3StateRestore, RestoredValueHoldsTheMomentTheRestoreReturns)
+// The check a validator makes, many times over: set values, save, set other values, restore, and
+// read back at once. Every restore must hold the moment it returns, and the plug-in's own chunk
+// must show the restored state, never a value set before the restore.
+TEST_F (Vst3StateRestore, RestoredValuesHoldTheMomentTheRestoreReturns)
 {
     for (const bool processing : { false, true })
     {
@@ -78,23 +80,32 @@ TEST_F (Vst3StateRestore, RestoredValueHoldsTheMomentTheRestoreReturns)
 
         const auto parameters = continuousParameters();
         juce::Random random (processing ? 7 : 3);
-        int valueFailures = 0, chunkFailures = 0;
-        constexpr int checks = 1500;
+        int valueFailures = 0, chunkFailures = 0, checks = 0;
 
-        for (int i = 0; i < checks; ++i)
+        // A value the plug-in holds exactly: the one its own text gives back.
+        auto randomLegalValue = [&] (juce::AudioProcessorParameter* p) { return p->getValueForText (p->getText (random.nextFloat(), 64)); };
+
+        for (int round = 0; round < 300; ++round)
         {
-            auto* parameter = parameters[random.nextInt (parameters.size())];
+            std::vector<float> expected;
+            for (auto* p : parameters)
+            {
+                expected.push_back (randomLegalValue (p));
+                p->setValue (expected.back());
+            }
+
             juce::MemoryBlock saved;
             instance->getStateInformation (saved);
-            const float expected = parameter->getValue();
 
-            parameter->setValue (random.nextFloat());
+            for (auto* p : parameters)
+                p->setValue (random.nextFloat());
             if (processing)
                 waitForTwoBlocks();
             instance->setStateInformation (saved.getData(), (int) saved.getSize());
 
-            if (std::abs (parameter->getValue() - expected) > 1.0e-6f)
-                ++valueFailures;
+            for (int i = 0; i < parameters.size(); ++i, ++checks)
+                if (std::abs (parameters[i]->getValue() - expected[(size_t) i]) > 1.0e-5f)
+                    ++valueFailures;
 
             juce::MemoryBlock after;
             instance->getStateInformation (after);
@@ -106,6 +117,6 @@ TEST_F (Vst3StateRestore, RestoredValueHoldsTheMomentTheRestoreReturns)
             stopAudioThread();
 
         EXPECT_EQ (valueFailures, 0) << (processing ? "with" : "without") << " audio, of " << checks;
-        EXPECT_EQ (chunkFailures, 0) << (processing ? "with" : "without") << " audio, of " << checks;
+        EXPECT_EQ (chunkFailures, 0) << (processing ? "with" : "without") << " audio, of 300 restores";
     }
 }

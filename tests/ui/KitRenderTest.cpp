@@ -250,8 +250,11 @@ TEST (KitRender, AssembledSkinRendersAtBothScales)
                 paintAssembledSkin (g, scale, lit);
             }
             EXPECT_TRUE (savePng (image, juce::String ("skin_") + (lit ? "lit_" : "dark_") + juce::String (scale) + "x.png"));
-            // The EQ IN lamp reads clearly lit against dark.
-            const auto lamp = image.getPixelAt (84 * scale, 319 * scale);
+            // The EQ IN lamp reads clearly lit against dark, wherever the layout puts it.
+            int size = 0;
+            auto* text = UiData::getNamedResource ("ui_layout_json", size);
+            const auto centre = juce::JSON::parse (juce::String::fromUTF8 (text, size))["parts"]["eqin"]["centre"];
+            const auto lamp = image.getPixelAt ((int) centre[0] * scale, (int) centre[1] * scale);
             if (lit)
                 EXPECT_GT (lamp.getBrightness(), 0.8f);
             else

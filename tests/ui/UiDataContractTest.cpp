@@ -148,9 +148,9 @@ TEST (UiDataContract, PartsHaveTheFixedNamesKindsMetersAndThresholds)
 TEST (UiDataContract, GivenExamplePartsSitWhereTheEditorExpectsThem)
 {
     const auto parts = layoutDocument()["parts"];
-    EXPECT_EQ (rectOf (parts["low_freq"]["box"]), juce::Rectangle<float> (193, 298, 75, 75));
-    EXPECT_EQ (rectOf (parts["low_freq"]["shadowBox"]), juce::Rectangle<float> (126, 259, 166, 166));
-    EXPECT_EQ (rectOf (parts["eqin"]["box"]), juce::Rectangle<float> (70, 305, 28, 28));
+    EXPECT_EQ (rectOf (parts["low_freq"]["box"]), juce::Rectangle<float> (98, 257, 75, 75));
+    EXPECT_EQ (rectOf (parts["low_freq"]["shadowBox"]), juce::Rectangle<float> (31, 218, 166, 166));
+    EXPECT_EQ (rectOf (parts["eqin"]["box"]), juce::Rectangle<float> (30, 280, 28, 28));
     EXPECT_EQ (rectOf (parts["in_l_led01"]["box"]), juce::Rectangle<float> (922, 111, 10, 6));
     EXPECT_EQ ((double) parts["in_l_led01"]["centre"][1], 114.25);
 }

@@ -1,6 +1,7 @@
 #include "SkinLayout.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace skin
 {
@@ -73,12 +74,6 @@ std::optional<SkinLayout> SkinLayout::parse (const juce::String& jsonText, juce:
     layout.gainSpanPx = (float) (double) screen["dbPx"];
     layout.zeroDbY = (float) (double) screen["mid"];
 
-    if (auto* bands = doc["bands"].getDynamicObject())
-        for (auto& prop : bands->getProperties())
-            if (auto* steps = prop.value.getArray())
-                for (auto& s : *steps)
-                    layout.bandSteps[prop.name.toString()].add ((double) s);
-
     auto* parts = doc["parts"].getDynamicObject();
     if (parts == nullptr)
     {
@@ -149,8 +144,86 @@ juce::Rectangle<float> SkinLayout::unionOf (const juce::String& prefix) const
     {
         if (name != prefix && ! (name.startsWith (prefix) && isDigits (name.substring (prefix.length()))))
             continue;
+        if (part.box.isEmpty())
+            continue;
         u = u.isEmpty() ? part.box : u.getUnion (part.box);
     }
     return u;
+}
+
+juce::Rectangle<float> SkinLayout::unionOf (std::initializer_list<const char*> prefixes) const
+{
+    juce::Rectangle<float> u;
+    for (auto* prefix : prefixes)
+        if (auto r = unionOf (juce::String (prefix)); ! r.isEmpty())
+            u = u.isEmpty() ? r : u.getUnion (r);
+    return u;
+}
+
+juce::Rectangle<int> SkinLayout::partsBounds (std::initializer_list<const char*> prefixes) const
+{
+    const auto u = unionOf (prefixes);
+    if (u.isEmpty())
+        return {};
+    const int x0 = juce::roundToInt (u.getX() - 14.0f), y0 = juce::roundToInt (u.getY() - 57.0f);
+    const int x1 = juce::roundToInt (u.getRight() + 14.0f), y1 = juce::roundToInt (u.getBottom() + 10.0f);
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+juce::Rectangle<int> SkinLayout::sectionRect (int section) const
+{
+    auto rounded = [] (juce::Rectangle<float> r)
+    {
+        return juce::Rectangle<int> (juce::roundToInt (r.getX()), juce::roundToInt (r.getY()), juce::roundToInt (r.getWidth()),
+                                     juce::roundToInt (r.getHeight()));
+    };
+    switch (section)
+    {
+        case 0:
+            return rounded (screen.expanded (6.0f));
+        case 1:
+            return partsBounds ({ "low_freq", "low_gain", "hpf" });
+        case 2:
+            return partsBounds ({ "mid_freq", "mid_gain", "mid_q" });
+        case 3:
+            return partsBounds ({ "high_freq", "high_gain", "lpf" });
+        case 4:
+        {
+            const auto u = unionOf ({ "step", "range", "stmode", "edit" });
+            const float m = find ("stmode0") != nullptr ? 6.0f : 50.0f;
+            return rounded ({ u.getX() - m, u.getY() - 4.0f, u.getWidth() + m + 4.0f, u.getHeight() + 8.0f });
+        }
+        case 5:
+        {
+            const auto o = partsBounds ({ "iron", "output", "autogain", "delta" });
+            const int a = partsBounds ({ "low_freq" }).getY();
+            const int d = partsBounds ({ "low_freq", "hpf" }).getBottom();
+            return { o.getX(), juce::jmin (a, d), o.getWidth(), juce::jmax (0, d - a) };
+        }
+        default:
+            return {};
+    }
+}
+
+int SkinLayout::sectionOfPart (const juce::String& name)
+{
+    auto in = [&name] (std::initializer_list<const char*> prefixes)
+    {
+        for (auto* prefix : prefixes)
+            if (name == prefix || (name.startsWith (prefix) && isDigits (name.substring ((int) std::strlen (prefix)))))
+                return true;
+        return false;
+    };
+    if (in ({ "low_freq", "low_gain", "hpf" }))
+        return 1;
+    if (in ({ "mid_freq", "mid_gain", "mid_q" }))
+        return 2;
+    if (in ({ "high_freq", "high_gain", "lpf" }))
+        return 3;
+    if (in ({ "step", "range", "stmode", "edit" }))
+        return 4;
+    if (in ({ "iron", "output", "mix", "autogain", "delta" }))
+        return 5;
+    return -1;
 }
 } // namespace skin

@@ -12,20 +12,23 @@ using juce::String;
 
 constexpr float kPi = juce::MathConstants<float>::pi;
 
+// The light falls from the upper right on every part of the faceplate: bevels, knobs, lamps,
+// screws and shadows agree.
+
 // Faceplate
-const Colour kPanel { 0xffa9bbc0 };
 const Colour kPanelTop { 0xffb6c7cc };
 const Colour kPanelBottom { 0xff9cafb4 };
 const Colour kInk { 0xff1d2529 };
 const Colour kInkSoft { 0xff34414a };
 
 // Screen
-const Colour kGlassTop { 0xff0d1317 };
-const Colour kGlassBottom { 0xff06090b };
+const Colour kGlassBottom { 0xff0c1216 };
+const Colour kLegendBox { 0xff07090b }; // the colour the panel covers the legend with in L/R
 const Colour kGridMinor { 0xff141e23 };
 const Colour kGridMajor { 0xff1f2c33 };
 const Colour kGridZero { 0xff354a53 };
 const Colour kScreenText { 0xff6d8891 };
+const Colour kMeterText { 0xff8aa3ab };
 const Colour kSideA { 0xffffb04a };
 const Colour kSideB { 0xff5cc8e0 };
 
@@ -44,26 +47,17 @@ const Colour kLedAmber { 0xffffbf3a };
 const Colour kLedRed { 0xffff4d33 };
 const Colour kLedWidth { 0xff5cc8e0 };
 
+// Knob scales
+constexpr float kTickIn = 4.0f;       // beyond the radius
+constexpr float kMajorOut = 7.5f;
+constexpr float kMinorOut = 6.0f;
+constexpr float kFigureGap = 9.0f;    // from the radius to the nearest edge of a figure
+constexpr float kCaptionGap = 7.0f;   // from the radius to the caption under a large knob
+constexpr float kSmallCaptionGap = 9.0f;
+
 juce::Point<float> polar (juce::Point<float> c, float radius, float angle)
 {
     return { c.x + radius * std::sin (angle), c.y - radius * std::cos (angle) };
-}
-
-String frequencyLabel (double hz)
-{
-    if (hz < 1000.0)
-        return String ((int) std::round (hz));
-    auto k = hz / 1000.0;
-    return (std::abs (k - std::round (k)) < 1.0e-6 ? String ((int) std::round (k)) : String (k, 1)) + "K";
-}
-
-String signedLabel (float v)
-{
-    if (v > 0.0f)
-        return "+" + String ((int) std::round (v));
-    if (v < 0.0f)
-        return "-" + String ((int) std::round (-v));
-    return "0";
 }
 
 Colour ledColour (const SkinPart& led)
@@ -127,23 +121,44 @@ juce::Font SkinFonts::font (int face, float height, float tracking) const
     return tracking != 0.0f ? f.withExtraKerningFactor (tracking) : f;
 }
 
+
 //==============================================================================
 SkinPainter::SkinPainter (const SkinLayout& l, const SkinFonts& f) : layout (l), fonts (f) {}
 
 void SkinPainter::text (juce::Graphics& g, const String& s, Rectangle<float> area, juce::Justification j,
-                        const juce::Font& font, Colour colour) const
+                        const juce::Font& font, Colour colour, int section) const
 {
     g.setFont (font);
     g.setColour (colour);
     g.drawText (s, area, j, false);
+
+    // Where the glyphs land: the string's advance and the font's height, placed as drawText places them.
+    const float w = font.getStringWidthFloat (s), h = font.getHeight();
+    float x = area.getX();
+    if (j.testFlags (juce::Justification::horizontallyCentred))
+        x = area.getCentreX() - w * 0.5f;
+    else if (j.testFlags (juce::Justification::right))
+        x = area.getRight() - w;
+    float y = area.getY();
+    if (j.testFlags (juce::Justification::verticallyCentred))
+        y = area.getCentreY() - h * 0.5f;
+    else if (j.testFlags (juce::Justification::bottom))
+        y = area.getBottom() - h;
+    marks.push_back ({ s, { x, y, w, h }, section });
+}
+
+Rectangle<float> SkinPainter::legendBox() const
+{
+    return { layout.plotLeft + 24.0f, layout.screen.getY() + 11.0f - 6.0f, 56.0f, 12.0f };
 }
 
 void SkinPainter::paintBackground (juce::Graphics& g) const
 {
+    marks.clear();
     paintFace (g);
+    paintSections (g);
     paintScreen (g);
     paintMeters (g);
-    paintSectionTitles (g);
     paintNameplate (g);
 
     for (auto& [name, part] : layout.parts)
@@ -185,20 +200,13 @@ void SkinPainter::paintFace (juce::Graphics& g) const
         g.fillRect (0.0f, y - 0.25f, w, 0.5f);
     }
 
-    // Bevelled edge of the faceplate.
+    // Bevelled edge of the faceplate: the top and right edges face the light.
     g.setColour (juce::Colours::white.withAlpha (0.55f));
     g.fillRect (0.0f, 0.0f, w, 1.0f);
-    g.fillRect (0.0f, 0.0f, 1.0f, h);
+    g.fillRect (w - 1.0f, 0.0f, 1.0f, h);
     g.setColour (juce::Colours::black.withAlpha (0.35f));
     g.fillRect (0.0f, h - 1.0f, w, 1.0f);
-    g.fillRect (w - 1.0f, 0.0f, 1.0f, h);
-
-    // Engraved rule under the section titles.
-    const float ruleY = 226.0f;
-    g.setColour (juce::Colours::black.withAlpha (0.22f));
-    g.fillRect (14.0f, ruleY, w - 28.0f, 1.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.45f));
-    g.fillRect (14.0f, ruleY + 1.0f, w - 28.0f, 1.0f);
+    g.fillRect (0.0f, 0.0f, 1.0f, h);
 
     paintScrew (g, { 18.0f, 18.0f }, 0.4f);
     paintScrew (g, { w - 18.0f, 18.0f }, 1.3f);
@@ -222,6 +230,47 @@ void SkinPainter::paintScrew (juce::Graphics& g, juce::Point<float> c, float ang
     g.fillPath (slot, juce::AffineTransform::rotation (angle).translated (c));
 }
 
+// Each section is a shallow recess in the plate, framed exactly where the tour highlights it, with
+// its title plate inside at the top.
+void SkinPainter::paintSections (juce::Graphics& g) const
+{
+    struct Section
+    {
+        int number;
+        const char* title;
+    };
+    const Section sections[] = { { 1, "LOW" }, { 2, "MID" }, { 3, "HIGH" }, { 4, nullptr }, { 5, "OUTPUT" } };
+    const auto titleFont = fonts.font (2, 12.0f, 0.22f);
+
+    for (auto& s : sections)
+    {
+        const auto r = layout.sectionRect (s.number).toFloat();
+        if (r.isEmpty())
+            continue;
+        const float corner = 6.0f;
+        g.setColour (juce::Colours::black.withAlpha (0.04f));
+        g.fillRoundedRectangle (r, corner);
+        // Engraved frame: the lip on the lower left catches the light, the one on the upper right is in shade.
+        g.setColour (juce::Colours::white.withAlpha (0.5f));
+        g.drawRoundedRectangle (r.reduced (0.5f).translated (-1.0f, 1.0f), corner, 1.0f);
+        g.setColour (juce::Colours::black.withAlpha (0.26f));
+        g.drawRoundedRectangle (r.reduced (0.5f), corner, 1.0f);
+
+        if (s.title == nullptr)
+            continue;
+        const float textW = titleFont.getStringWidthFloat (s.title);
+        const float plateW = juce::jmax (textW + 24.0f, 54.0f);
+        const Rectangle<float> plate (std::round (r.getCentreX() - plateW * 0.5f), r.getY() + 8.0f, std::round (plateW), 18.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.4f));
+        g.fillRoundedRectangle (plate.translated (0.0f, 1.0f), 3.0f);
+        g.setGradientFill (juce::ColourGradient (Colour (0xff2b3439), 0, plate.getY(), Colour (0xff1b2226), 0, plate.getBottom(), false));
+        g.fillRoundedRectangle (plate, 3.0f);
+        // Tracking adds space after the last letter too; shift by half of it to keep the word centred.
+        text (g, s.title, plate.translated (titleFont.getHeight() * 0.11f, 0.5f), juce::Justification::centred, titleFont,
+              Colour (0xffe8e3d6), s.number);
+    }
+}
+
 //==============================================================================
 void SkinPainter::paintScreen (juce::Graphics& g) const
 {
@@ -238,41 +287,52 @@ void SkinPainter::paintScreen (juce::Graphics& g) const
     g.setColour (Colour (0xff0a0d0f));
     g.fillRoundedRectangle (s.expanded (1.0f), 4.0f);
 
-    g.setGradientFill (juce::ColourGradient (kGlassTop, 0, s.getY(), kGlassBottom, 0, s.getBottom(), false));
+    // The glass is exactly the legend box's colour down to the box's bottom edge, so the panel can cover
+    // the printed legend (and write its own LEFT / RIGHT) without a seam, and lightens below.
+    const auto legend = legendBox();
+    g.setGradientFill (juce::ColourGradient (kLegendBox, 0, legend.getBottom(), kGlassBottom, 0, s.getBottom(), false));
     g.fillRoundedRectangle (s, 3.5f);
+    g.setColour (kLegendBox);
+    g.fillRect (legend);
 
     const float top = layout.gainToY (layout.gainSpanDb);
     const float bottom = layout.gainToY (-layout.gainSpanDb);
     const float left = layout.plotLeft, right = layout.plotRight;
 
-    // Frequency grid: every 1-2-3...9 step of each decade, decades and their halves stronger.
-    for (double decade = 10.0; decade <= 100000.0; decade *= 10.0)
-        for (int m = 1; m <= 9; ++m)
-        {
-            auto f = decade * m;
-            if (f < layout.freqLow - 0.01 || f > layout.freqHigh + 0.01)
-                continue;
-            auto x = layout.frequencyToX (f);
-            g.setColour (m == 1 ? kGridMajor : kGridMinor);
-            g.fillRect (x - 0.5f, top, 1.0f, bottom - top);
-        }
-
-    // Gain grid: 3 dB lines, 0 dB brighter.
-    for (int db = -12; db <= 12; db += 3)
     {
-        if (std::abs ((float) db) > layout.gainSpanDb + 0.01f)
-            continue;
-        auto y = layout.gainToY (db);
-        g.setColour (db == 0 ? kGridZero : (db % 6 == 0 ? kGridMajor : kGridMinor));
-        g.fillRect (left, y - 0.5f, right - left, 1.0f);
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (legend.getSmallestIntegerContainer());
+
+        // Frequency grid: every 1-2-3...9 step of each decade, decades stronger.
+        for (double decade = 10.0; decade <= 100000.0; decade *= 10.0)
+            for (int m = 1; m <= 9; ++m)
+            {
+                auto f = decade * m;
+                if (f < layout.freqLow - 0.01 || f > layout.freqHigh + 0.01)
+                    continue;
+                auto x = layout.frequencyToX (f);
+                g.setColour (m == 1 ? kGridMajor : kGridMinor);
+                g.fillRect (x - 0.5f, top, 1.0f, bottom - top);
+            }
+
+        // Gain grid: 3 dB lines, 0 dB brighter.
+        for (int db = -12; db <= 12; db += 3)
+        {
+            if (std::abs ((float) db) > layout.gainSpanDb + 0.01f)
+                continue;
+            auto y = layout.gainToY (db);
+            g.setColour (db == 0 ? kGridZero : (db % 6 == 0 ? kGridMajor : kGridMinor));
+            g.fillRect (left, y - 0.5f, right - left, 1.0f);
+        }
     }
 
-    const auto scaleFont = fonts.font (1, 8.0f, 0.02f);
+    const auto scaleFont = fonts.font (1, 8.5f, 0.02f);
     for (int db = -12; db <= 12; db += 6)
     {
         auto y = layout.gainToY (db);
-        text (g, signedLabel ((float) db), { s.getX() + 1.0f, y - 5.0f, left - s.getX() - 3.0f, 10.0f },
-              juce::Justification::centredRight, scaleFont, kScreenText);
+        const String label = db > 0 ? "+" + String (db) : String (db);
+        text (g, label, { s.getX() + 1.0f, y - 5.0f, left - s.getX() - 3.0f, 10.0f }, juce::Justification::centredRight,
+              scaleFont, kScreenText);
     }
 
     const double figures[] = { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
@@ -280,18 +340,19 @@ void SkinPainter::paintScreen (juce::Graphics& g) const
     {
         auto x = layout.frequencyToX (f);
         auto just = juce::Justification::centred;
-        Rectangle<float> r (x - 14.0f, bottom + 1.5f, 28.0f, 10.0f);
+        // Along the top of the glass, where the analyser's outline never reaches, so no figure is hidden.
+        Rectangle<float> r (x - 14.0f, s.getY() + 2.0f, 28.0f, 10.0f);
         if (x - left < 8.0f)
         {
-            r.setX (x + 1.0f);
+            r.setX (x + 2.0f);
             just = juce::Justification::centredLeft;
         }
         else if (right - x < 8.0f)
         {
-            r.setX (x - 29.0f);
+            r.setX (x - 30.0f);
             just = juce::Justification::centredRight;
         }
-        text (g, frequencyLabel (f), r, just, scaleFont, kScreenText);
+        text (g, frequencyFigure (f), r, just, scaleFont, kScreenText);
     }
 
     // The stereo legend; in L/R the panel prints its own over this place.
@@ -310,8 +371,9 @@ void SkinPainter::paintMeters (juce::Graphics& g) const
     g.setColour (kGridMajor);
     g.fillRect (area.getX() + 4.0f, area.getY() + 6.0f, 1.0f, area.getHeight() - 12.0f);
 
-    const auto figureFont = fonts.font (1, 7.5f, 0.02f);
-    const auto captionFont = fonts.font (2, 7.5f, 0.12f);
+    // Plain (not condensed) figures at a size whose counters stay open at 1x: a 6 must not read as an 8.
+    const auto figureFont = fonts.font (5, 9.0f, 0.0f);
+    const auto captionFont = fonts.font (2, 8.0f, 0.12f);
 
     Rectangle<float> inMeters, outMeters, widthMeter;
     for (auto& [name, part] : layout.parts)
@@ -326,14 +388,14 @@ void SkinPainter::paintMeters (juce::Graphics& g) const
     if (! inMeters.isEmpty() && ! outMeters.isEmpty())
     {
         const float mid = (inMeters.getRight() + outMeters.getX()) * 0.5f;
-        const float marks[] = { 0, -3, -6, -10, -18, -30, -48 };
-        for (auto db : marks)
+        const float marksDb[] = { 0, -3, -6, -10, -18, -30, -48 };
+        for (auto db : marksDb)
             for (auto& [name, part] : layout.parts)
                 if (part.meter == "in_l" && std::abs (part.thresholdDb - db) < 0.01f)
                 {
-                    auto y = part.box.getCentreY();
-                    text (g, String ((int) std::abs (db)), { mid - 10.0f, y - 4.0f, 20.0f, 8.0f },
-                          juce::Justification::centred, figureFont, kScreenText);
+                    const auto y = std::round (part.box.getCentreY());
+                    text (g, String ((int) std::abs (db)), { mid - 10.0f, y - 5.0f, 20.0f, 10.0f },
+                          juce::Justification::centred, figureFont, kMeterText);
                     g.setColour (kGridMajor);
                     g.fillRect (inMeters.getRight() + 2.0f, y - 0.5f, 4.0f, 1.0f);
                     g.fillRect (outMeters.getX() - 6.0f, y - 0.5f, 4.0f, 1.0f);
@@ -350,205 +412,130 @@ void SkinPainter::paintMeters (juce::Graphics& g) const
 }
 
 //==============================================================================
-void SkinPainter::paintSectionTitles (juce::Graphics& g) const
-{
-    struct Title
-    {
-        const char* text;
-        Rectangle<float> area;
-    };
-
-    auto span = [this] (std::initializer_list<const char*> names)
-    {
-        Rectangle<float> u;
-        for (auto* n : names)
-        {
-            auto r = layout.unionOf (n);
-            if (! r.isEmpty())
-                u = u.isEmpty() ? r : u.getUnion (r);
-        }
-        return u;
-    };
-
-    const Title titles[] = {
-        { "EQ", span ({ "eqin" }) },
-        { "LOW", span ({ "low_freq", "low_gain", "hpf" }) },
-        { "MID", span ({ "mid_freq", "mid_gain", "mid_q" }) },
-        { "HIGH", span ({ "high_freq", "high_gain", "lpf" }) },
-        { "CONSOLE", span ({ "step", "range", "stmode", "edit" }) },
-        { "OUTPUT", span ({ "iron", "output", "mix", "autogain", "delta" }) },
-    };
-
-    const auto font = fonts.font (2, 13.0f, 0.22f);
-    const float y = 190.0f, h = 20.0f;
-    for (auto& t : titles)
-    {
-        if (t.area.isEmpty())
-            continue;
-        const float cx = t.area.getCentreX();
-        const float textW = font.getStringWidthFloat (t.text);
-        const float plateW = juce::jmax (textW + 26.0f, 50.0f);
-        Rectangle<float> plate (cx - plateW * 0.5f, y, plateW, h);
-        g.setColour (juce::Colours::white.withAlpha (0.4f));
-        g.fillRoundedRectangle (plate.translated (0.0f, 1.0f), 3.0f);
-        g.setGradientFill (juce::ColourGradient (Colour (0xff2b3439), 0, plate.getY(), Colour (0xff1b2226), 0, plate.getBottom(), false));
-        g.fillRoundedRectangle (plate, 3.0f);
-        // Tracking adds space after the last letter too; shift by half of it to keep the word centred.
-        text (g, t.text, plate.translated (font.getHeight() * 0.11f, 0.5f), juce::Justification::centred, font, Colour (0xffe8e3d6));
-    }
-}
-
 void SkinPainter::paintNameplate (juce::Graphics& g) const
 {
     const auto d = layout.door;
     if (d.isEmpty())
         return;
     const auto name = fonts.font (3, 38.0f, 0.02f);
-    text (g, "BRISAL", { d.getX(), d.getY() + 8.0f, d.getWidth(), 40.0f }, juce::Justification::centred, name, kInk);
-    const auto sub = fonts.font (2, 9.0f, 0.32f);
+    text (g, "BRISAL", { d.getX(), d.getY() + 4.0f, d.getWidth(), 40.0f }, juce::Justification::centred, name, kInk);
+    const auto sub = fonts.font (2, 8.5f, 0.26f);
     g.setColour (kInk.withAlpha (0.7f));
-    g.fillRect (d.getX() + 10.0f, d.getY() + 50.0f, d.getWidth() - 20.0f, 1.0f);
-    text (g, "BROADCAST EQUALISER", { d.getX() + 3.0f, d.getY() + 53.0f, d.getWidth(), 11.0f },
+    g.fillRect (d.getX() + 12.0f, d.getY() + 46.0f, d.getWidth() - 24.0f, 1.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.45f));
+    g.fillRect (d.getX() + 11.0f, d.getY() + 47.0f, d.getWidth() - 24.0f, 1.0f);
+    text (g, "BROADCAST EQUALISER", { d.getX() + 1.0f, d.getY() + 51.0f, d.getWidth(), 11.0f },
           juce::Justification::centred, sub, kInkSoft);
-}
-
-//==============================================================================
-SkinPainter::KnobScale SkinPainter::scaleFor (const SkinPart& knob) const
-{
-    KnobScale s;
-    auto linear = [&s] (float lo, float hi, float labelStep, float minorStep, bool isSigned)
-    {
-        for (float v = lo; v <= hi + 1.0e-3f; v += minorStep)
-            s.minors.add ((v - lo) / (hi - lo));
-        for (float v = lo; v <= hi + 1.0e-3f; v += labelStep)
-        {
-            s.majors.add ((v - lo) / (hi - lo));
-            s.labels.add (isSigned ? signedLabel (v) : String ((int) std::round (v)));
-        }
-    };
-
-    const auto band = knob.name.upToFirstOccurrenceOf ("_", false, false);
-    if (knob.name.endsWith ("_freq"))
-    {
-        auto it = layout.bandSteps.find (band);
-        if (it != layout.bandSteps.end() && it->second.size() > 1)
-        {
-            auto& steps = it->second;
-            for (int i = 0; i < steps.size(); ++i)
-            {
-                s.majors.add ((float) i / (float) (steps.size() - 1));
-                s.labels.add (frequencyLabel (steps[i]));
-            }
-        }
-        s.caption = "FREQ";
-    }
-    else if (knob.name.endsWith ("_gain"))
-    {
-        if (band == "mid")
-            linear (-10.0f, 10.0f, 5.0f, 1.0f, true);
-        else
-            linear (-15.0f, 15.0f, 5.0f, 1.0f, true);
-        s.caption = "GAIN";
-    }
-    else if (knob.name == "iron")
-    {
-        linear (0.0f, 10.0f, 2.0f, 1.0f, false);
-        s.caption = "IRON";
-    }
-    else if (knob.name == "output")
-    {
-        linear (-12.0f, 12.0f, 6.0f, 2.0f, true);
-        s.caption = "LEVEL";
-    }
-    else if (knob.name == "mix")
-    {
-        linear (0.0f, 100.0f, 25.0f, 5.0f, false);
-        s.caption = "MIX";
-    }
-    return s;
 }
 
 void SkinPainter::paintKnobScale (juce::Graphics& g, const SkinPart& knob) const
 {
-    const auto scale = scaleFor (knob);
+    const auto scale = knobScale (knob.name);
     const auto c = knob.centre;
     const float r = knob.radius;
-    const float tickIn = r + 5.5f, majorOut = r + 10.0f, minorOut = r + 8.0f;
-    const float labelRadius = r + (r > 25.0f ? 17.5f : 15.5f);
+    const int section = SkinLayout::sectionOfPart (knob.name);
 
     g.setColour (kInkSoft);
     for (auto p : scale.minors)
     {
         auto a = kStartAngle + p * kTravel;
-        g.drawLine (juce::Line<float> (polar (c, tickIn, a), polar (c, minorOut, a)), 0.8f);
+        g.drawLine (juce::Line<float> (polar (c, r + kTickIn, a), polar (c, r + kMinorOut, a)), 0.8f);
     }
     g.setColour (kInk);
     for (auto p : scale.majors)
     {
         auto a = kStartAngle + p * kTravel;
-        g.drawLine (juce::Line<float> (polar (c, tickIn, a), polar (c, majorOut, a)), 1.4f);
+        g.drawLine (juce::Line<float> (polar (c, r + kTickIn, a), polar (c, r + kMajorOut, a)), 1.4f);
     }
 
+    // Each figure keeps the same gap to its tick whatever its angle: its nearest edge, not its centre,
+    // sits on the circle.
     const auto figureFont = fonts.font (1, r > 25.0f ? 9.0f : 8.5f, 0.02f);
+    const float h = figureFont.getAscent() + figureFont.getDescent() * 0.3f;
     for (int i = 0; i < scale.majors.size(); ++i)
     {
-        auto a = kStartAngle + scale.majors[i] * kTravel;
-        auto p = polar (c, labelRadius, a);
-        text (g, scale.labels[i], { p.x - 15.0f, p.y - 5.0f, 30.0f, 10.0f }, juce::Justification::centred, figureFont, kInk);
+        const auto a = kStartAngle + scale.majors[i] * kTravel;
+        const float w = figureFont.getStringWidthFloat (scale.labels[i]);
+        const float d = r + kFigureGap + std::abs (std::sin (a)) * w * 0.5f + std::abs (std::cos (a)) * h * 0.5f;
+        const auto p = polar (c, d, a);
+        text (g, scale.labels[i], { p.x - w * 0.5f - 4.0f, p.y - 6.0f, w + 8.0f, 12.0f }, juce::Justification::centred,
+              figureFont, kInk, section);
     }
 
     if (scale.caption.isNotEmpty())
     {
         const auto captionFont = fonts.font (2, 10.0f, 0.16f);
-        const float y = c.y + r + 12.0f;
-        text (g, scale.caption, { c.x - 40.0f + 0.8f, y, 80.0f, 11.0f }, juce::Justification::centred, captionFont, kInk);
+        const float y = c.y + r + (r > 25.0f ? kCaptionGap : kSmallCaptionGap);
+        text (g, scale.caption, { c.x - 30.0f + 0.8f, y, 60.0f, 10.0f }, juce::Justification::centred, captionFont, kInk, section);
     }
 }
 
 void SkinPainter::paintLampCaptions (juce::Graphics& g) const
 {
-    const auto labelFont = fonts.font (1, 9.0f, 0.06f);
+    const auto legendFont = fonts.font (1, 9.0f, 0.06f);
     const auto captionFont = fonts.font (2, 9.5f, 0.16f);
 
-    auto groupCaption = [&] (const char* prefix, const char* caption)
+    // Captions over a lamp column, centred on it.
+    auto columnCaption = [&] (const char* prefix, const char* caption)
     {
-        auto u = layout.unionOf (prefix);
+        auto u = layout.unionOf (String (prefix));
         if (u.isEmpty())
             return;
-        text (g, caption, { u.getX() - 30.0f, u.getY() - 14.0f, u.getWidth() + 60.0f, 11.0f },
-              juce::Justification::centred, captionFont, kInk);
+        text (g, caption, { u.getCentreX() - 30.0f, u.getY() - 14.0f, 60.0f, 11.0f }, juce::Justification::centred,
+              captionFont, kInk, SkinLayout::sectionOfPart (prefix));
     };
 
-    // Stepped lamps of the bands carry their values to the right.
-    auto stepLabels = [&] (const char* prefix, juce::StringArray labels)
+    // The band lamps carry their values on the knob's side, inside the band's frame.
+    auto legends = [&] (const char* prefix)
     {
-        for (int i = 0; i < labels.size(); ++i)
+        const auto texts = lampLegends (prefix);
+        for (int i = 0; i < texts.size(); ++i)
             if (auto* p = layout.find (prefix + String (i)))
-                text (g, labels[i], { p->box.getRight() + 3.0f, p->box.getY(), 34.0f, p->box.getHeight() },
-                      juce::Justification::centredLeft, labelFont, kInk);
+                text (g, texts[i], { p->box.getX() - 44.0f, p->box.getY(), 40.0f, p->box.getHeight() },
+                      juce::Justification::centredRight, legendFont, kInk, SkinLayout::sectionOfPart (p->name));
     };
 
-    stepLabels ("hpf", { "OFF", "20", "30", "45", "70", "100" });
-    stepLabels ("mid_q", { "WIDE", "MED", "TIGHT" });
-    stepLabels ("lpf", { "OFF", "30K", "20K", "14K", "10K" });
-    groupCaption ("hpf", "HPF");
-    groupCaption ("mid_q", "Q");
-    groupCaption ("lpf", "LPF");
+    legends ("hpf");
+    legends ("mid_q");
+    legends ("lpf");
+    columnCaption ("hpf", "HPF");
+    columnCaption ("mid_q", "Q");
+    columnCaption ("lpf", "LPF");
 
-    groupCaption ("step", "STEP");
-    groupCaption ("range", "RANGE");
-    groupCaption ("stmode", "STEREO");
-    groupCaption ("edit", "EDIT");
+    // Switch block: a two-key row carries its caption in the free first column, a three-key row above it.
+    auto rowCaption = [&] (const char* prefix, const char* caption)
+    {
+        auto u = layout.unionOf (String (prefix));
+        auto block = layout.unionOf ({ "step", "range", "stmode", "edit" });
+        if (u.isEmpty())
+            return;
+        if (u.getX() - block.getX() > 30.0f)
+            text (g, caption, { block.getX(), u.getY(), u.getX() - block.getX() - 4.0f, u.getHeight() },
+                  juce::Justification::centredLeft, captionFont, kInk, 4);
+        else
+            text (g, caption, { block.getX(), u.getY() - 13.0f, u.getWidth(), 11.0f }, juce::Justification::centredLeft,
+                  captionFont, kInk, 4);
+    };
+    rowCaption ("step", "STEP");
+    rowCaption ("range", "RANGE");
+    rowCaption ("stmode", "STEREO");
+    rowCaption ("edit", "EDIT");
 
-    groupCaption ("eqin", "EQ IN");
-    groupCaption ("autogain", "AUTO GAIN");
-    groupCaption ("delta", "DELTA");
+    auto lampCaption = [&] (const char* name, const char* caption)
+    {
+        if (auto* p = layout.find (name))
+            text (g, caption, { p->centre.x - 40.0f, p->box.getY() - 14.0f, 80.0f, 11.0f }, juce::Justification::centred,
+                  captionFont, kInk, SkinLayout::sectionOfPart (name));
+    };
+    lampCaption ("eqin", "EQ IN");
+    lampCaption ("autogain", "AUTO GAIN");
+    lampCaption ("delta", "DELTA");
 
     if (auto* eq = layout.find ("eqin"))
     {
         const auto maker = fonts.font (3, 15.0f, 0.2f);
         const auto makerSub = fonts.font (2, 7.5f, 0.4f);
-        const float y = (float) layout.height - 60.0f;
+        const float y = (float) layout.height - 62.0f;
         text (g, "VEMO", { eq->centre.x - 40.0f + 1.5f, y, 80.0f, 16.0f }, juce::Justification::centred, maker, kInk);
         text (g, "DSP", { eq->centre.x - 40.0f + 1.5f, y + 16.0f, 80.0f, 9.0f }, juce::Justification::centred, makerSub, kInkSoft);
     }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "SkinLayout.h"
+#include "SkinScales.h"
+
+#include <vector>
 
 namespace skin
 {
@@ -15,6 +18,14 @@ struct SkinFonts
     juce::Font font (int face, float height, float tracking = 0.0f) const;
 };
 
+// One piece of lettering the background carries, where its glyphs sit, and the section it belongs to.
+struct TextMark
+{
+    juce::String text;
+    juce::Rectangle<float> bounds;
+    int section = -1; // -1: lettering outside every section (screen, meters, nameplate, maker)
+};
+
 class SkinPainter
 {
 public:
@@ -22,6 +33,12 @@ public:
 
     // The whole panel with every lamp and LED dark and no knobs (they come from their film strips).
     void paintBackground (juce::Graphics& g) const;
+
+    // Every text the last paintBackground drew.
+    const std::vector<TextMark>& textMarks() const noexcept { return marks; }
+
+    // The box the stereo legend sits on: the panel covers it in L/R and writes its own legend there.
+    juce::Rectangle<float> legendBox() const;
 
     // One knob at a position 0..1 of its travel.
     void paintKnob (juce::Graphics& g, const SkinPart& knob, float position) const;
@@ -38,20 +55,10 @@ public:
     static constexpr float kTravel = juce::MathConstants<float>::pi * 5.0f / 3.0f;
 
 private:
-    struct KnobScale
-    {
-        juce::Array<float> majors;
-        juce::StringArray labels;
-        juce::Array<float> minors;
-        juce::String caption;
-    };
-
-    KnobScale scaleFor (const SkinPart& knob) const;
-
     void paintFace (juce::Graphics& g) const;
+    void paintSections (juce::Graphics& g) const;
     void paintScreen (juce::Graphics& g) const;
     void paintMeters (juce::Graphics& g) const;
-    void paintSectionTitles (juce::Graphics& g) const;
     void paintNameplate (juce::Graphics& g) const;
     void paintKnobScale (juce::Graphics& g, const SkinPart& knob) const;
     void paintLampCaptions (juce::Graphics& g) const;
@@ -60,9 +67,10 @@ private:
     void paintScrew (juce::Graphics& g, juce::Point<float> c, float angle) const;
 
     void text (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> area, juce::Justification j,
-               const juce::Font& font, juce::Colour colour) const;
+               const juce::Font& font, juce::Colour colour, int section = -1) const;
 
     const SkinLayout& layout;
     const SkinFonts& fonts;
+    mutable std::vector<TextMark> marks;
 };
 } // namespace skin

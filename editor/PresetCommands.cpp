@@ -1,0 +1,238 @@
+#include "editor/PresetCommands.h"
+
+#include "engine/BrisalProcessor.h"
+#include "platform/FactoryPresets.h"
+#include "platform/PresetLibrary.h"
+#include "ui/Dialogs.h"
+
+namespace
+{
+const juce::String productName { "BRISAL EQ" };
+const juce::String notWritable { "The preset could not be saved: the presets folder is not writable." };
+const juce::String noUsableName { "Please give the preset a name a file can have." };
+const juce::String fileNotWritten { "The preset file could not be written." };
+const juce::String presetPattern { "*.brisal" };
+} // namespace
+
+vemo::PresetMetaPlate::Options plateOptions()
+{
+    vemo::PresetMetaPlate::Options options;
+    options.categories.add ("User");
+    options.categories.addArray (tessara::presetCategories());
+    options.parseTags = [] (const juce::String& text) { return tessara::parsePresetTags (text); };
+    options.tagSuggestions = tessara::allFactoryTags();
+    return options;
+}
+
+PresetCommands::PresetCommands (BrisalProcessor& p, Context c) : processor (p), context (std::move (c)), editor (context.editor)
+{
+}
+
+PresetCommands::~PresetCommands() = default;
+
+juce::LookAndFeel* PresetCommands::look() const
+{
+    return context.look ? context.look() : nullptr;
+}
+
+void PresetCommands::refreshBrowser() const
+{
+    if (context.refreshBrowser)
+        context.refreshBrowser();
+}
+
+void PresetCommands::showMessage (const juce::String& message)
+{
+    if (context.showMessage)
+        return context.showMessage (message);
+    vemo::showMessage (context.editor, look(), productName, message);
+}
+
+juce::File PresetCommands::chooserStartLocation()
+{
+    if (const auto presets = tessara::presetsFolder(); presets.isDirectory())
+        return presets;
+    if (const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); documents.isDirectory())
+        return documents;
+    return {};
+}
+
+//==============================================================================
+void PresetCommands::saveCurrentPreset()
+{
+    const auto identity = processor.getPlatform().currentIdentity();
+
+    if (identity.bank != tessara::PresetBank::user)
+        return showSaveAs();
+
+    const auto stored = tessara::readPresetFile (tessara::userPresetFile (identity.name));
+    if (! stored.has_value())
+        return showSaveAs();
+
+    const auto result = processor.getPlatform().saveAsUserPreset (identity.name, stored->meta, true);
+
+    if (result == tessara::saveOk)
+        refreshBrowser();
+    else if (result == tessara::saveNameEmpty)
+        showSaveAs();
+    else if (result == tessara::saveFailed)
+        showMessage (notWritable);
+}
+
+void PresetCommands::showSaveAs()
+{
+    const auto preset = processor.getPlatform().presetForSave();
+    openSavePlate ({ preset.name, preset.meta.category, preset.meta.tags, preset.meta.description });
+}
+
+void PresetCommands::openSavePlate (const vemo::PresetMetaPlate::Values& values)
+{
+    if (context.view == nullptr)
+        return;
+
+    auto safe = editor;
+    vemo::openPresetMetaPlate (
+        *context.view, "Save preset", true, values, plateOptions(),
+        [this, safe] (const vemo::PresetMetaPlate::Values& v) {
+            if (safe != nullptr)
+                saveAsWith (v.name, v.category, v.tags, v.description, false);
+        },
+        context.plateScale ? context.plateScale() : 1.0f);
+}
+
+void PresetCommands::saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+                                 const juce::String& description, bool allowReplace)
+{
+    tessara::PresetMeta meta;
+    meta.category = category;
+    meta.tags = tags;
+    meta.description = description;
+
+    const auto result = processor.getPlatform().saveAsUserPreset (name, meta, allowReplace);
+
+    if (result == tessara::saveOk)
+        return refreshBrowser();
+
+    if (result == tessara::saveNameExists)
+    {
+        auto safe = editor;
+        vemo::askYesNo (context.editor, look(), "Save preset",
+                        "A preset named \"" + tessara::sanitisePresetName (name) + "\" exists. Replace it?", "REPLACE", "CANCEL",
+                        [this, safe, name, category, tags, description] {
+                            if (safe != nullptr)
+                                saveAsWith (name, category, tags, description, true);
+                        });
+        return;
+    }
+
+    if (result == tessara::saveNameEmpty || result == tessara::saveFailed)
+    {
+        // What was typed stays: the plate comes back under the message, holding it.
+        openSavePlate ({ name, category, tags, description });
+        showMessage (result == tessara::saveNameEmpty ? noUsableName : notWritable);
+    }
+}
+
+void PresetCommands::showEditMeta (const juce::String& name)
+{
+    const auto stored = tessara::readPresetFile (tessara::userPresetFile (name));
+    if (! stored.has_value() || context.view == nullptr)
+        return;
+
+    auto safe = editor;
+    vemo::openPresetMetaPlate (
+        *context.view, "Edit preset", false, { name, stored->meta.category, stored->meta.tags, stored->meta.description },
+        plateOptions(),
+        [this, safe, name] (const vemo::PresetMetaPlate::Values& v) {
+            if (safe != nullptr)
+                applyEditedMeta (name, v);
+        },
+        context.plateScale ? context.plateScale() : 1.0f);
+}
+
+void PresetCommands::applyEditedMeta (const juce::String& name, const vemo::PresetMetaPlate::Values& values)
+{
+    tessara::PresetMeta meta;
+    meta.category = values.category;
+    meta.tags = values.tags;
+    meta.description = values.description;
+
+    const auto written = processor.getPlatform().updatePresetMeta (name, meta);
+    refreshBrowser();
+
+    if (! written)
+        showMessage (fileNotWritten);
+}
+
+//==============================================================================
+void PresetCommands::loadPresetFile()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Load preset file", chooserStartLocation(), presetPattern, false);
+
+    auto safe = editor;
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [this, safe] (const juce::FileChooser& chooser) {
+                                  if (safe != nullptr)
+                                      readPresetFileChosen (chooser);
+                              });
+}
+
+void PresetCommands::readPresetFileChosen (const juce::FileChooser& chooser)
+{
+    const auto file = chooser.getResult();
+    if (file == juce::File())
+        return;
+
+    if (! processor.getPlatform().loadFile (file))
+        showMessage ("This is not a " + productName + " preset file.");
+}
+
+void PresetCommands::savePresetFile()
+{
+    const auto name = processor.getPlatform().currentName();
+    const auto start = chooserStartLocation();
+    const auto initial = start.getChildFile (juce::File::createLegalFileName (name) + ".brisal");
+    fileChooser = std::make_unique<juce::FileChooser> ("Save preset file", initial, presetPattern, false);
+
+    auto safe = editor;
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [this, safe] (const juce::FileChooser& chooser) {
+                                  if (safe != nullptr)
+                                      writePresetFileChosen (chooser);
+                              });
+}
+
+void PresetCommands::writePresetFileChosen (const juce::FileChooser& chooser)
+{
+    const auto file = chooser.getResult();
+    if (file == juce::File())
+        return;
+
+    // The chooser asked about the name as chosen (when it existed).
+    exportTo (file, file.existsAsFile());
+}
+
+void PresetCommands::exportTo (const juce::File& path, bool replaceConfirmed)
+{
+    const auto result = processor.getPlatform().exportPresetFile (path, replaceConfirmed);
+
+    if (result.code == tessara::Platform::ExportResult::askToReplace)
+    {
+        // The chooser asked about the name typed; ".brisal" was added and names another file.
+        auto safe = editor;
+        const auto target = result.file;
+        vemo::askYesNo (context.editor, look(), "Save preset file",
+                        "A file named \"" + target.getFileName() + "\" exists. Replace it?", "REPLACE", "CANCEL",
+                        [this, safe, target] {
+                            if (safe != nullptr)
+                                exportTo (target, true);
+                        });
+        return;
+    }
+
+    if (result.code == tessara::Platform::ExportResult::failed)
+        showMessage (fileNotWritten);
+
+    refreshBrowser();
+}

@@ -1,0 +1,64 @@
+// The editor's preset commands: save over the current user preset, save as, edit a user preset's
+// metadata on the plate, and load or write a preset file anywhere through JUCE's own file chooser.
+// The editor owns one and forwards its commands to it; every asynchronous step checks that the
+// editor still exists before it touches anything.
+#pragma once
+
+#include "ui/PresetMetaPlate.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class BrisalProcessor;
+
+/** Categories ("User" then the factory ones), the preset tag parser and every factory tag. */
+vemo::PresetMetaPlate::Options plateOptions();
+
+class PresetCommands
+{
+public:
+    struct Context
+    {
+        juce::Component* editor = nullptr;      // parent of the dialogs; must own this object
+        juce::Component* view = nullptr;        // what the plate covers
+        std::function<juce::LookAndFeel*()> look;
+        std::function<float()> plateScale;      // design units to view pixels
+        std::function<void()> refreshBrowser;   // the open browser, when there is one
+        std::function<void (const juce::String&)> showMessage; // the editor's message box; empty: the kit's
+    };
+
+    PresetCommands (BrisalProcessor& processor, Context context);
+    ~PresetCommands();
+
+    void saveCurrentPreset();
+    void showSaveAs();
+    void saveAsWith (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+                     const juce::String& description, bool allowReplace);
+    void showEditMeta (const juce::String& name);
+    void applyEditedMeta (const juce::String& name, const vemo::PresetMetaPlate::Values& values);
+    void loadPresetFile();
+    void readPresetFileChosen (const juce::FileChooser& chooser);
+    void savePresetFile();
+    void writePresetFileChosen (const juce::FileChooser& chooser);
+
+    /** The chooser launched last (replaced by the next launch). */
+    juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
+
+    /** Where both file choosers start: the presets folder, else the documents folder, else nowhere. */
+    static juce::File chooserStartLocation();
+
+    void showMessage (const juce::String& message);
+
+private:
+    void openSavePlate (const vemo::PresetMetaPlate::Values& values);
+    void exportTo (const juce::File& path, bool replaceConfirmed);
+    juce::LookAndFeel* look() const;
+    void refreshBrowser() const;
+
+    BrisalProcessor& processor;
+    Context context;
+    juce::Component::SafePointer<juce::Component> editor;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+};
