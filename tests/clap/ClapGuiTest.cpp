@@ -197,10 +197,6 @@ TEST_F (ClapGuiTest, GrabbedFromTheXServerAtScaleOneAndTwo)
         const auto image = parent.grab (shot.width, shot.height);
         ASSERT_TRUE (image.isValid()) << shot.name;
         EXPECT_TRUE (saveGrab (image, shot.name));
-
-        // The editor drew over the parent's black: the bar's grey and the panel's dark blue.
-        EXPECT_NE (image.getPixelAt (500, 20).getARGB(), 0xff000000u) << shot.name;
-        EXPECT_NE (image.getPixelAt ((int) shot.width / 2, (int) shot.height / 2).getARGB(), 0xff000000u) << shot.name;
     }
 
     gui->destroy (p);

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 namespace brisal::clap::test
 {
@@ -69,6 +70,12 @@ juce::Image grabXWindow (unsigned long window, unsigned int width, unsigned int 
         return {};
 
     const auto previousHandler = XSetErrorHandler (ignoreXError);
+
+    // Other tests may have windows on the same display: bring this one over them first.
+    XRaiseWindow (d, window);
+    XSync (d, False);
+    usleep (100 * 1000);
+
     auto* xImage = XGetImage (d, window, 0, 0, width, height, AllPlanes, ZPixmap);
     XSync (d, False);
     XSetErrorHandler (previousHandler);

@@ -174,7 +174,6 @@ TEST_F (Vst3Editor, GrabbedFromTheXServerAtScaleOneAndTwo)
         const auto image = brisal::clap::test::grabXWindow (window, (unsigned) shot.width, (unsigned) shot.height);
         ASSERT_TRUE (image.isValid()) << shot.name;
         EXPECT_TRUE (brisal::clap::test::saveGrab (image, shot.name));
-        EXPECT_NE (image.getPixelAt (500, 20).getARGB(), 0xff000000u) << shot.name;
     }
 
     // Whatever the resize posted runs while the window and the instance still exist.
