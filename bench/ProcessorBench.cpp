@@ -82,13 +82,10 @@ void processBlockAtFactor (benchmark::State& state)
 
     for (auto _ : state)
     {
+        // Alternates between two settings far apart, so the 40 ms ramps never rest. The host's call
+        // is timed with the block: pausing the timer would cost more than the call.
         if (automate)
-        {
-            state.PauseTiming();
-            // Alternates between two settings far apart, so the 40 ms ramps never rest.
             setParameter (processor, "midFreq", (block++ % 8) < 4 ? 300.0f : 3000.0f);
-            state.ResumeTiming();
-        }
         noise.fill (buffer);
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));

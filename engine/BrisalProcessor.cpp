@@ -552,27 +552,51 @@ void BrisalProcessor::mixSubBlock (float* left, float* right, int n) noexcept
     const float steadyA = raisedCosine (bypassRamp.getCurrentValue());
     const bool fading = osFade.isSmoothing();
 
-    for (int i = 0; i < n; ++i)
+    // The ramps advance one sample at a time as ever, but each in its own short loop, and the
+    // formula then runs over the chunk without calls.
+    constexpr int kMixChunk = 64;
+    float e[kMixChunk], g[kMixChunk], m[kMixChunk], t[kMixChunk], v[kMixChunk], a[kMixChunk], h[kMixChunk], f[kMixChunk];
+
+    auto advance = [] (auto& ramp, float* __restrict values, int count)
     {
-        const float e = engage.getNextValue();
-        const float g = autoGainRamp.getNextValue();
-        const float m = mixRamp.getNextValue();
-        const float t = deltaRamp.getNextValue();
-        const float v = outputRamp.getNextValue();
-        const float b = bypassRamp.getNextValue();
-        const float a = bypassMoving ? raisedCosine (b) : steadyA;
-        const float h = listening ? bandListen.nextGain() : 0.0f;
-        const float f = fading ? osFade.getNextValue() : 1.0f;
+        if (! ramp.isSmoothing())
+            std::fill (values, values + count, ramp.getTargetValue());
+        else
+            for (int i = 0; i < count; ++i)
+                values[i] = ramp.getNextValue();
+    };
 
-        auto mixOne = [&] (float w, float d, float l) {
-            float y = ((((w - d) * e + d) * g - d) * m + d - d * t) * v;
-            if (listening)
-                y = y + (l - y) * h;
-            return ((d - y) * a + y) * f;
+    for (int start = 0; start < n; start += kMixChunk)
+    {
+        const int count = std::min (kMixChunk, n - start);
+        advance (engage, e, count);
+        advance (autoGainRamp, g, count);
+        advance (mixRamp, m, count);
+        advance (deltaRamp, t, count);
+        advance (outputRamp, v, count);
+        for (int i = 0; i < count; ++i)
+        {
+            const float b = bypassRamp.getNextValue();
+            a[i] = bypassMoving ? raisedCosine (b) : steadyA;
+        }
+        for (int i = 0; i < count; ++i)
+            h[i] = listening ? bandListen.nextGain() : 0.0f;
+        for (int i = 0; i < count; ++i)
+            f[i] = fading ? osFade.getNextValue() : 1.0f;
+
+        auto mixChannel = [&] (float* io, const float* dry, const float* listen)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const float w = io[start + i], d = dry[start + i];
+                float y = ((((w - d) * e[i] + d) * g[i] - d) * m[i] + d - d * t[i]) * v[i];
+                if (listening)
+                    y = y + (listen[start + i] - y) * h[i];
+                io[start + i] = ((d - y) * a[i] + y) * f[i];
+            }
         };
-
-        left[i] = mixOne (left[i], dryL[i], listenL[i]);
-        right[i] = mixOne (right[i], dryR[i], listenR[i]);
+        mixChannel (left, dryL, listenL);
+        mixChannel (right, dryR, listenR);
     }
 }
 

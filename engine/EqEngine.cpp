@@ -55,6 +55,11 @@ void EqEngine::setSampleRate (double rate)
 
 void EqEngine::setBands (const EngineSettings& settings)
 {
+    // Every target would be approximately its current target again, which the ramps ignore.
+    if (! snapNext && settings == lastBands)
+        return;
+    lastBands = settings;
+
     const bool jump = snapNext;
     auto set = [jump] (auto& ramp, double value)
     {

@@ -78,6 +78,7 @@ private:
     MatchGrid grid;
     int chunkLeft = 0;
     bool snapNext = true;
+    EngineSettings lastBands; // what setBands last applied: the same settings again change nothing
 
 public:
     // Runs right after the band filter on the same samples and at the same rate.

@@ -112,7 +112,11 @@ void IronStage::processIron (float* left, float* right, int numSamples) noexcept
         }
 
         const double x = amount.getCurrentValue();
-        const double drive = maxDrive * std::pow (std::max (x, 0.0) / 10.0, driveCurve);
+        if (x != driveAmount)
+        {
+            driveAmount = x;
+            currentDrive = maxDrive * std::pow (std::max (x, 0.0) / 10.0, driveCurve);
+        }
 
         for (int i = 0; i < length; ++i)
         {
@@ -120,8 +124,8 @@ void IronStage::processIron (float* left, float* right, int numSamples) noexcept
             xy[2 * i + 1] = right[done + i];
         }
 
-        if (drive > smallestDrive)
-            saturateAndColour (pre, bell, shelf, drive, xy, length);
+        if (currentDrive > smallestDrive)
+            saturateAndColour (pre, bell, shelf, currentDrive, xy, length);
         else
         {
             runStereoCascade (&bell, 1, xy, length);
@@ -153,8 +157,11 @@ void IronStage::saturateAndColour (StereoBiquad& pre, StereoBiquad& bell, Stereo
 {
     // Only the difference between the soft curve and its linear part is added: the dry signal passes
     // unchanged and small signals gain mainly odd harmonics.
+    // Division is the slow unit here: the scaling back by the drive is a multiplication by its
+    // inverse, which moves the added term by an ulp at most (far below -120 dB of the signal).
 #if defined(__SSE2__)
     const __m128d d = _mm_set1_pd (drive);
+    const __m128d inverseDrive = _mm_set1_pd (1.0 / drive);
     const __m128d one = _mm_set1_pd (1.0);
     detail::SectionRegisters p { _mm_load_pd (pre.z1), _mm_load_pd (pre.z2) };
     detail::SectionRegisters b { _mm_load_pd (bell.z1), _mm_load_pd (bell.z2) };
@@ -165,7 +172,7 @@ void IronStage::saturateAndColour (StereoBiquad& pre, StereoBiquad& bell, Stereo
         const __m128d x = _mm_load_pd (xy + 2 * i);
         const __m128d u = _mm_mul_pd (d, detail::tick (pre, p, x));
         const __m128d soft = _mm_div_pd (u, _mm_sqrt_pd (_mm_add_pd (one, _mm_mul_pd (u, u))));
-        const __m128d w = _mm_add_pd (x, _mm_div_pd (_mm_sub_pd (soft, u), d));
+        const __m128d w = _mm_add_pd (x, _mm_mul_pd (_mm_sub_pd (soft, u), inverseDrive));
         _mm_store_pd (xy + 2 * i, detail::tick (shelf, s, detail::tick (bell, b, w)));
     }
 
@@ -184,7 +191,7 @@ void IronStage::saturateAndColour (StereoBiquad& pre, StereoBiquad& bell, Stereo
         {
             const double x = xy[2 * i + ch];
             const double u = drive * processBiquad (pc, ps, x);
-            xy[2 * i + ch] = x + (u / std::sqrt (1.0 + u * u) - u) / drive;
+            xy[2 * i + ch] = x + (u / std::sqrt (1.0 + u * u) - u) * (1.0 / drive);
         }
         pre.setState (ch, ps);
     }

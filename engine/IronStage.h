@@ -53,5 +53,6 @@ private:
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> amount;
     double target = 0.0;
     int chunkLeft = 0;
+    double driveAmount = -1.0, currentDrive = 0.0; // the drive of the amount it was last computed for
 };
 } // namespace brisal

@@ -17,32 +17,55 @@ void measurePeakRms (const float* left, const float* right, int numSamples, floa
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        float largest = 0.0f;
-        double sumOfSquares = 0.0;
+        // Four partial sums and peaks, so that the additions do not wait on each other.
+        float largest[4] = {};
+        double sumOfSquares[4] = {};
+        const float* x = channels[ch];
+        int i = 0;
 
-        for (int i = 0; i < numSamples; ++i)
+        for (; i + 4 <= numSamples; i += 4)
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                largest[lane] = std::max (largest[lane], std::abs (x[i + lane]));
+                sumOfSquares[lane] += (double) x[i + lane] * (double) x[i + lane];
+            }
+
+        for (; i < numSamples; ++i)
         {
-            const float x = channels[ch][i];
-            largest = std::max (largest, std::abs (x));
-            sumOfSquares += (double) x * (double) x;
+            largest[0] = std::max (largest[0], std::abs (x[i]));
+            sumOfSquares[0] += (double) x[i] * (double) x[i];
         }
 
-        peak[ch] = largest;
-        rms[ch] = numSamples > 0 ? (float) std::sqrt (sumOfSquares / numSamples) : 0.0f;
+        peak[ch] = std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3]));
+        const double sum = (sumOfSquares[0] + sumOfSquares[1]) + (sumOfSquares[2] + sumOfSquares[3]);
+        rms[ch] = numSamples > 0 ? (float) std::sqrt (sum / numSamples) : 0.0f;
     }
 }
 
 WidthAndCorrelation measureCorrelation (const float* left, const float* right, int numSamples) noexcept
 {
-    double sl = 0.0, sr = 0.0, c = 0.0;
+    // Two partial sums of each, so that the additions do not wait on each other.
+    double sl2[2] = {}, sr2[2] = {}, c2[2] = {};
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (; i + 2 <= numSamples; i += 2)
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const double l = left[i + lane], r = right[i + lane];
+            sl2[lane] += l * l;
+            sr2[lane] += r * r;
+            c2[lane] += l * r;
+        }
+
+    for (; i < numSamples; ++i)
     {
         const double l = left[i], r = right[i];
-        sl += l * l;
-        sr += r * r;
-        c += l * r;
+        sl2[0] += l * l;
+        sr2[0] += r * r;
+        c2[0] += l * r;
     }
+
+    const double sl = sl2[0] + sl2[1], sr = sr2[0] + sr2[1], c = c2[0] + c2[1];
 
     const double side = (sl + sr - 2.0 * c) / 4.0;
     const double mid = (sl + sr + 2.0 * c) / 4.0;

@@ -1,5 +1,7 @@
 // The preset browser in its states, reached by presses, keys and wheel turns through the window's
 // peer, rendered at 1x and 2x into tests/ui-renders for a person to look at.
+#include "editor/BrisalPanel.h"
+#include "editor/PanelLayout.h"
 #include "editor/PresetCallbacks.h"
 #include "engine/BrisalProcessor.h"
 #include "platform/FactoryPresets.h"
@@ -8,6 +10,7 @@
 #include "platform/Settings.h"
 #include "tests/editor/PointerDriver.h"
 #include "tests/platform/TemporaryUserFolders.h"
+#include "ui/GlassOverlay.h"
 #include "ui/PresetBrowser.h"
 
 #include <gtest/gtest.h>
@@ -181,4 +184,47 @@ TEST_F (BrowserRenders, States)
     save ("delete-dialog", { remove });
     pointer::focus (*remove);
     pointer::key (*remove, juce::KeyPress::escapeKey);
+}
+
+// As the editor shows it: in a glass overlay over the live panel, the overlay scaled so that the list
+// fits the view with a margin of 24 (at most 6/7).
+TEST_F (BrowserRenders, InAGlassOverlayOverThePanel)
+{
+    const auto size = panelSizeFromLayout();
+    juce::Component view;
+    view.setSize (size.width, size.height + 40);
+    BrisalPanel panel (processor);
+    panel.setBounds (0, 40, size.width, size.height);
+    view.addAndMakeVisible (panel);
+    pointer::OnDesktop shown (view);
+
+    window.removeChildComponent (browser.get());
+    auto* list = browser.get();
+    vemo::GlassOverlay overlay (view, std::move (browser), { 1610, 560 }, [] {});
+    const auto g = juce::jmin (6.0f / 7.0f, ((float) size.width - 24.0f) / 1610.0f, ((float) size.height + 40.0f - 24.0f) / 560.0f);
+    overlay.setBounds (0, 0, juce::roundToInt ((float) size.width / g), juce::roundToInt ((float) (size.height + 40) / g));
+    overlay.setTransform (juce::AffineTransform::scale (g));
+    view.addAndMakeVisible (overlay);
+    pumpMessagesFor (50);
+
+    pointer::click (*list, rowPoint (1));
+    pointer::hover (*list, rowPoint (3));
+    pumpMessagesFor (30);
+    EXPECT_TRUE (pointer::saveScreenPng (view, {}, 1.0f, "browser-overlay-1x.png"));
+    EXPECT_TRUE (pointer::saveScreenPng (view, {}, 2.0f, "browser-overlay-2x.png"));
+
+    // The last user row, then DELETE: the dialog over the scaled list.
+    for (int i = 0; i < 30; ++i)
+        pointer::wheel (*list, rowPoint (1), 0.0f, -0.25f);
+    const auto rows = list->rebuildVisible();
+    pointer::click (*list, rowPoint ((int) rows.size() - 1 - list->getScrollOffset()));
+    ASSERT_EQ (list->getSelectedKey(), "U:Vocal Air");
+    pointer::click (list->getButton (2), list->getButton (2).getLocalBounds().getCentre().toFloat());
+    pumpMessagesFor (50);
+    auto* dialog = dynamic_cast<juce::AlertWindow*> (pointer::topModal());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (pointer::saveScreenPng (view, { dialog }, 1.0f, "browser-overlay-delete-1x.png"));
+    EXPECT_TRUE (pointer::saveScreenPng (view, { dialog }, 2.0f, "browser-overlay-delete-2x.png"));
+    pointer::dismissAllDialogs();
+    view.removeChildComponent (&overlay);
 }
