@@ -162,6 +162,10 @@ std::unique_ptr<juce::AudioPluginInstance> createReferenceEq (juce::String& erro
     if (instance == nullptr)
         return nullptr;
 
+    instance->setPlayConfigDetails (2, 2, kRate, kBlock);
+    instance->prepareToPlay (kRate, kBlock);
+
+    // Set once prepared: preparing may bring up a fresh plug-in instance with its defaults.
     bool ok = true;
     for (int i = 0; i < (int) std::size (referenceFilters); ++i)
     {
@@ -177,8 +181,31 @@ std::unique_ptr<juce::AudioPluginInstance> createReferenceEq (juce::String& erro
         return nullptr;
     }
 
-    instance->setPlayConfigDetails (2, 2, kRate, kBlock);
-    instance->prepareToPlay (kRate, kBlock);
+    // The filters must be in: a 15 Hz tone (below the high-pass) has to come out clearly lower.
+    juce::AudioBuffer<float> tone (2, kBlock);
+    juce::MidiBuffer midi;
+    double inputEnergy = 0.0, outputEnergy = 0.0;
+    for (int block = 0; block < 32; ++block)
+    {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const auto x = (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 15.0 * (block * kBlock + i) / kRate));
+            tone.setSample (0, i, x);
+            tone.setSample (1, i, x);
+            if (block >= 16)
+                inputEnergy += (double) x * x;
+        }
+        instance->processBlock (tone, midi);
+        if (block >= 16)
+            outputEnergy += (double) tone.getSample (0, kBlock / 2) * tone.getSample (0, kBlock / 2) * kBlock;
+    }
+    if (! (outputEnergy < 0.5 * inputEnergy))
+    {
+        error = "its filters did not act (15 Hz passed at " + juce::String (10.0 * std::log10 (outputEnergy / inputEnergy), 1) + " dB)";
+        return nullptr;
+    }
+    std::printf ("reference EQ: 15 Hz comes out at %.1f dB\n", 10.0 * std::log10 (outputEnergy / inputEnergy));
+    instance->reset();
     return instance;
 }
 
