@@ -183,17 +183,13 @@ TEST_F (EditorRenderTest, EveryTourStepAndTheAboutCard)
     openMainMenuByClick (*editor);
     auto windows = menuWindows (*editor);
     ASSERT_EQ (windows.size(), 1u);
-    auto* aboutRow = rowAt (*windows.front(), indexOf (editor->buildMainMenu(), "About BRISAL EQ"));
-    ASSERT_NE (aboutRow, nullptr);
-    pointAt (*aboutRow);
-    pumpMessagesFor (100);
-
-    // The menu reads the buttons on its own timer: hold the press long enough for it to see.
-    peerinput::Pointer pointer (*windows.front());
-    const auto inWindow = aboutRow->getBounds().getCentre().toFloat();
-    pointer.press (inWindow);
-    pumpMessagesFor (150);
-    pointer.release (inWindow);
+    // The menu follows the system's own buttons, which a test cannot press; keys it takes through its
+    // window: Up wraps round to the last entry, Return chooses it.
+    auto* menuPeer = windows.front()->getPeer();
+    ASSERT_NE (menuPeer, nullptr);
+    menuPeer->handleKeyPress (juce::KeyPress (juce::KeyPress::upKey));
+    pumpMessagesFor (50);
+    menuPeer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     pumpMessagesFor (300);
     ASSERT_NE (editor->getAboutCard(), nullptr);
     saveBoth (*editor, "about_overlay");
