@@ -364,9 +364,6 @@ void BrisalEditor::copySlot()
 }
 
 //==============================================================================
-// The preset browser comes with the preset commands.
-void BrisalEditor::showPresetBrowser (bool) {}
-
 void BrisalEditor::closeOverlay()
 {
     if (overlay != nullptr)

@@ -4,9 +4,13 @@
 #include "editor/BrisalEditor.h"
 
 #include "editor/AboutData.h"
+#include "editor/PresetCallbacks.h"
+#include "platform/FactoryPresets.h"
+#include "platform/PresetLibrary.h"
 #include "platform/Settings.h"
 #include "ui/AboutCard.h"
 #include "ui/GlassOverlay.h"
+#include "ui/PresetBrowser.h"
 #include "ui/QuickTour.h"
 
 namespace
@@ -14,6 +18,7 @@ namespace
 constexpr int overlayMargin = 24;
 constexpr float overlayMaxScale = 6.0f / 7.0f;
 const juce::Point<int> aboutCardSize { 960, 420 };
+const juce::Point<int> browserSize { 1610, 560 };
 
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 } // namespace
@@ -44,6 +49,66 @@ void BrisalEditor::openOverlay (std::unique_ptr<juce::Component> content, juce::
     overlay = std::move (glass);
     view.addAndMakeVisible (*overlay);
     overlay->toFront (isShowing());
+}
+
+void BrisalEditor::showPresetBrowser (bool show)
+{
+    if (! show)
+    {
+        if (browser != nullptr)
+            closeOverlay();
+
+        return;
+    }
+
+    if (browser != nullptr)
+        return;
+
+    using Item = vemo::PresetBrowser::Item;
+    auto callbacks = tessara::ui::presetCallbacks (brisalProcessor);
+
+    callbacks.loadItem = [&processor = brisalProcessor] (const Item& item)
+    {
+        auto& platform = processor.getPlatform();
+
+        if (item.source == Item::user)
+        {
+            if (item.name.isNotEmpty())
+                platform.loadFile (tessara::userPresetFile (item.name));
+        }
+        else if (const auto index = tessara::indexOfFactoryPreset (item.name); index >= 0)
+        {
+            platform.loadFactory (index, true);
+        }
+    };
+    callbacks.saveAs = act (*this, [] (BrisalEditor& e) { e.showSaveAs(); });
+    callbacks.editItem = [safe = juce::Component::SafePointer<BrisalEditor> (this)] (const Item& item)
+    {
+        if (safe != nullptr)
+            safe->showEditMeta (item.name);
+    };
+    callbacks.close = [this]
+    {
+        closeLater ([] (BrisalEditor& e)
+                    {
+                        if (e.browser != nullptr)
+                            e.closeOverlay();
+                    });
+    };
+    callbacks.keepOpen = [] { return presetKeepOpenSetting(); };
+    callbacks.setKeepOpen = [safe = juce::Component::SafePointer<BrisalEditor> (this)] (bool on)
+    {
+        if (safe != nullptr)
+            safe->setPresetKeepOpen (on);
+    };
+
+    auto presetBrowser = std::make_unique<vemo::PresetBrowser> (std::move (callbacks));
+    auto* browserPointer = presetBrowser.get();
+    openOverlay (std::move (presetBrowser), browserSize, (float) overlayMargin, overlayMaxScale);
+    browser = browserPointer;
+
+    if (browser->isShowing())
+        browser->grabKeyboardFocus();
 }
 
 void BrisalEditor::showAbout()
@@ -144,6 +209,6 @@ void BrisalEditor::showFirstRunTour()
 
 void BrisalEditor::refreshBrowser()
 {
-    if (browser != nullptr)
-        browser->repaint();
+    if (auto* presetBrowser = dynamic_cast<vemo::PresetBrowser*> (browser))
+        presetBrowser->refresh();
 }

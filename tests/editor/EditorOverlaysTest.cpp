@@ -6,6 +6,7 @@
 #include "tests/support/PeerInput.h"
 #include "ui/AboutCard.h"
 #include "ui/GlassOverlay.h"
+#include "ui/PresetBrowser.h"
 #include "ui/QuickTour.h"
 
 using editortest::EditorFixture;
@@ -163,9 +164,11 @@ TEST_F (EditorOverlaysTest, AManualCheckFromTheCardGoesToTheCardOrAfterItClosedT
     pumpMessagesFor (10);
     EXPECT_TRUE (card->isChecking());
     editor->closeOverlay();
+    const auto dialogsBefore = juce::ModalComponentManager::getInstance()->getNumModalComponents();
     answer->signal();
     pumpMessagesFor (100);
     EXPECT_EQ (editor->getAboutCard(), nullptr);
+    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), dialogsBefore);
 }
 
 TEST_F (EditorOverlaysTest, TheSixTourStepsComeFromTheShippedLayout)
@@ -300,4 +303,44 @@ TEST_F (EditorOverlaysTest, ChangeMessagesUpdateLearnMarksAndTheUndoKeysAtOnce)
     platform.midiMap.startLearn ("midGain");
     drainMessages();
     EXPECT_EQ (bar.getPresetName(), "Marker");
+}
+
+TEST_F (EditorOverlaysTest, TheBrowserOpensFromTheNamePillAtItsScaleAndClosesThroughItsCallback)
+{
+    markTourSeen();
+    auto editor = open();
+    peerinput::ShownOnDesktop shown (*editor);
+
+    editor->showAbout();
+    editor->getTopBar().onPresetNameClicked();
+    EXPECT_EQ (editor->getAboutCard(), nullptr);
+    ASSERT_NE (dynamic_cast<vemo::PresetBrowser*> (editor->getBrowser()), nullptr);
+
+    auto* overlay = dynamic_cast<vemo::GlassOverlay*> (editor->getOverlay());
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getContent(), editor->getBrowser());
+    EXPECT_EQ (overlay->getBounds(), juce::Rectangle<int> (0, 0, 1646, 852));
+    EXPECT_NEAR (overlay->getTransform().mat00, 1068.0f / 1610.0f, 1.0e-6f);
+
+    // A second click on the pill closes it again.
+    editor->getTopBar().onPresetNameClicked();
+    EXPECT_EQ (editor->getBrowser(), nullptr);
+    EXPECT_EQ (editor->getOverlay(), nullptr);
+
+    // The browser's own close (Escape) is carried out after its call has returned.
+    editor->showPresetBrowser (true);
+    auto* browser = editor->getBrowser();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_TRUE (browser->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (editor->getBrowser(), browser);
+    pumpMessagesFor (20);
+    EXPECT_EQ (editor->getBrowser(), nullptr);
+
+    // The tour closes the browser; the browser closes the tour.
+    editor->showPresetBrowser (true);
+    editor->showQuickTour (true);
+    EXPECT_EQ (editor->getBrowser(), nullptr);
+    editor->showPresetBrowser (true);
+    EXPECT_EQ (editor->getTour(), nullptr);
+    EXPECT_NE (editor->getBrowser(), nullptr);
 }

@@ -63,15 +63,24 @@ TEST_F (SystemReportTest, CopySystemInfoIsPastedByAnotherXClient)
     markTourSeen();
     auto editor = open();
     editortest::rowNamed (editortest::rowsOf (editor->buildMainMenu()), "Copy system info").action();
+    pumpMessagesFor (50);
 
     // The selection is answered from JUCE's loop, so keep it running while the other client reads.
-    juce::ChildProcess paste;
-    ASSERT_TRUE (paste.start (juce::StringArray { "/usr/bin/xclip", "-o", "-selection", "clipboard" }));
-
+    // The X server can turn down the first request while JUCE's window is still settling: ask again.
+    const auto expected = tessara::ui::systemInfoReport (processor);
     juce::String pasted;
-    for (int i = 0; i < 500 && paste.isRunning(); ++i)
-        pumpMessagesFor (10);
 
-    pasted = paste.readAllProcessOutput();
-    EXPECT_EQ (pasted, tessara::ui::systemInfoReport (processor));
+    for (int attempt = 0; attempt < 5 && pasted != expected; ++attempt)
+    {
+        juce::ChildProcess paste;
+        ASSERT_TRUE (paste.start (juce::StringArray { "/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING" }));
+
+        for (int i = 0; i < 500 && paste.isRunning(); ++i)
+            pumpMessagesFor (10);
+
+        pasted = paste.readAllProcessOutput();
+        pumpMessagesFor (50);
+    }
+
+    EXPECT_EQ (pasted, expected);
 }
