@@ -500,6 +500,10 @@ TEST_F (EditorTest, MenusKeepTheirEditorsLookWhenAnotherEditorCloses)
 
     ASSERT_NE (menuWindow, nullptr) << "the control menu opened";
     EXPECT_EQ (&menuWindow->getLookAndFeel(), &first->getMenuLook());
+
+    for (float scale : { 1.0f, 2.0f })
+        EXPECT_TRUE (peerinput::savePng (menuWindow->createComponentSnapshot (menuWindow->getLocalBounds(), true, scale),
+                                         scale > 1.5f ? "control_menu_2x.png" : "control_menu_1x.png"));
     juce::PopupMenu::dismissAllActiveMenus();
     pumpMessagesFor (50);
 }
