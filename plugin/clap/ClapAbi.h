@@ -370,6 +370,60 @@ struct HostPosixFdSupport
     bool (*unregisterFd) (const Host*, int fd);
 };
 
+inline constexpr const char* guiId = "clap.gui";
+inline constexpr const char* windowApiX11 = "x11";
+
+/** A host window handed to the plug-in; for X11 the window id. */
+struct Window
+{
+    const char* api;
+    union
+    {
+        void* cocoa;
+        unsigned long x11;
+        void* win32;
+        void* ptr;
+    };
+};
+
+struct GuiResizeHints
+{
+    bool canResizeHorizontally;
+    bool canResizeVertically;
+    bool preserveAspectRatio;
+    std::uint32_t aspectRatioWidth;
+    std::uint32_t aspectRatioHeight;
+};
+
+// Sizes are in physical pixels for X11.
+struct PluginGui
+{
+    bool (*isApiSupported) (const Plugin*, const char* api, bool isFloating);
+    bool (*getPreferredApi) (const Plugin*, const char** api, bool* isFloating);
+    bool (*create) (const Plugin*, const char* api, bool isFloating);
+    void (*destroy) (const Plugin*);
+    bool (*setScale) (const Plugin*, double scale);
+    bool (*getSize) (const Plugin*, std::uint32_t* width, std::uint32_t* height);
+    bool (*canResize) (const Plugin*);
+    bool (*getResizeHints) (const Plugin*, GuiResizeHints*);
+    bool (*adjustSize) (const Plugin*, std::uint32_t* width, std::uint32_t* height);
+    bool (*setSize) (const Plugin*, std::uint32_t width, std::uint32_t height);
+    bool (*setParent) (const Plugin*, const Window*);
+    bool (*setTransient) (const Plugin*, const Window*);
+    void (*suggestTitle) (const Plugin*, const char* title);
+    bool (*show) (const Plugin*);
+    bool (*hide) (const Plugin*);
+};
+
+struct HostGui
+{
+    void (*resizeHintsChanged) (const Host*);
+    bool (*requestResize) (const Host*, std::uint32_t width, std::uint32_t height);
+    bool (*requestShow) (const Host*);
+    bool (*requestHide) (const Host*);
+    void (*closed) (const Host*, bool wasDestroyed);
+};
+
 //==============================================================================
 // The C layouts on the 64-bit targets we ship for.
 static_assert (sizeof (void*) == 8, "the layouts below assume a 64-bit target");
@@ -392,4 +446,8 @@ static_assert (offsetof (AudioPortsConfig, hasMainInput) == 268 && offsetof (Aud
                && offsetof (AudioPortsConfig, mainOutputPortType) == 296 && sizeof (AudioPortsConfig) == 304);
 static_assert (sizeof (ParamInfo) == 1320 && offsetof (ParamInfo, name) == 16 && offsetof (ParamInfo, minValue) == 1296);
 static_assert (sizeof (NotePortInfo) == 268);
+static_assert (sizeof (Window) == 16 && offsetof (Window, x11) == 8);
+static_assert (sizeof (GuiResizeHints) == 12 && offsetof (GuiResizeHints, aspectRatioWidth) == 4);
+static_assert (sizeof (PluginGui) == 15 * sizeof (void*) && offsetof (PluginGui, setParent) == 80);
+static_assert (sizeof (HostGui) == 5 * sizeof (void*) && offsetof (HostGui, requestResize) == 8);
 } // namespace brisal::clap

@@ -72,7 +72,19 @@ ClapMessageLoop::~ClapMessageLoop()
 
 void ClapMessageLoop::addInstance (const void* instance, HostSupport support)
 {
-    instances.push_back ({ instance, support });
+    instances.push_back ({ instance, support, false });
+    chooseDriver();
+}
+
+void ClapMessageLoop::instanceReady (const void* instance)
+{
+    const auto found = std::find_if (instances.begin(), instances.end(),
+                                     [instance] (const Instance& i) { return i.key == instance; });
+
+    if (found == instances.end() || found->isReady)
+        return;
+
+    found->isReady = true;
     chooseDriver();
 }
 
@@ -93,17 +105,22 @@ void ClapMessageLoop::chooseDriver()
         return;
 
     const auto driver = std::find_if (instances.begin(), instances.end(),
-                                      [] (const Instance& i) { return i.support.canDrive(); });
+                                      [] (const Instance& i) { return i.isReady && i.support.canDrive(); });
 
     if (driver != instances.end())
     {
         stopOwnThread();
         attachTo (*driver);
+        return;
     }
-    else if (! instances.empty())
-    {
+
+    // A host that can drive the loop but has not yet had its first main-thread call takes it over then;
+    // until that moment JUCE's messages wait in the queue rather than start a thread only to stop it.
+    const bool hostWillDrive = std::any_of (instances.begin(), instances.end(),
+                                            [] (const Instance& i) { return ! i.isReady && i.support.canDrive(); });
+
+    if (! instances.empty() && ! hostWillDrive)
         startOwnThread();
-    }
 }
 
 void ClapMessageLoop::attachTo (const Instance& instance)

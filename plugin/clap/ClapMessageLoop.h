@@ -36,7 +36,12 @@ public:
         bool canDrive() const noexcept;
     };
 
+    /** Called from the instance's init: nothing here calls the host, since strict hosts look the
+        plug-in's timer and fd extensions up only once init has returned. */
     void addInstance (const void* instance, HostSupport);
+    /** Called on the host's main thread once init has returned: from now on the instance's host may
+        be asked to register the loop's timer and descriptors. Repeated calls change nothing. */
+    void instanceReady (const void* instance);
     void removeInstance (const void* instance);
 
     /** The host reports a registered descriptor ready, or a registered timer due, to some instance. */
@@ -58,6 +63,7 @@ private:
     {
         const void* key;
         HostSupport support;
+        bool isReady = false; // init has returned: its host may be called
     };
 
     class FdListener;

@@ -94,6 +94,7 @@ bool ClapPlugin::init()
     hostParams = hostExtension<HostParams> (host, paramsId);
     hostState = hostExtension<HostState> (host, stateId);
     hostLatency = hostExtension<HostLatency> (host, latencyId);
+    hostGui = hostExtension<HostGui> (host, guiId);
 
     ClapMessageLoop::HostSupport support;
     support.host = &host;
@@ -103,6 +104,11 @@ bool ClapPlugin::init()
     juceLibrary.emplace();
     messageLoop.emplace();
     (*messageLoop)->addInstance (this, support);
+
+    // The host's timer and descriptor registrations wait for the first main-thread callback: strict hosts
+    // look up our timer and fd extensions only after init has returned, and abort on a call before that.
+    if (support.canDrive() && host.requestCallback != nullptr)
+        host.requestCallback (&host);
 
     // The wrapper type stays undefined: the module reports its format as "CLAP" from that.
     processor.reset (::createPluginFilter());
@@ -132,6 +138,7 @@ void ClapPlugin::destroy()
         // Where JUCE runs its own message thread (a host without timer or fd support), a timer or async
         // callback of the processor may be running there right now: hold that thread off while it goes.
         const juce::MessageManagerLock messageThreadHeld;
+        editorWindow.reset();
         parameters.reset();
         processor.reset();
     }
@@ -150,6 +157,9 @@ bool ClapPlugin::activate (double sampleRate, std::uint32_t maxFrames)
 {
     if (! isInitialised || isActive || ! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
         return false;
+
+    // A host that never answers request_callback still gets JUCE's loop driven from here on.
+    joinMessageLoop();
 
     maxFramesPerBlock = juce::jlimit (1u, maxPreparedFrames, maxFrames);
     const auto blockSize = static_cast<int> (maxFramesPerBlock);
@@ -445,8 +455,16 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
         host.requestCallback (&host);
 }
 
+void ClapPlugin::joinMessageLoop()
+{
+    if (messageLoop.has_value())
+        (*messageLoop)->instanceReady (this);
+}
+
 void ClapPlugin::onMainThread()
 {
+    joinMessageLoop();
+
     if (messageLoop.has_value())
         (*messageLoop)->onMainThread();
 
@@ -602,6 +620,150 @@ bool ClapPlugin::notePortInfo (std::uint32_t index, bool isInput, NotePortInfo& 
 }
 
 //==============================================================================
+namespace
+{
+bool isEmbeddedX11 (const char* api, bool isFloating)
+{
+    return api != nullptr && std::strcmp (api, windowApiX11) == 0 && ! isFloating;
+}
+} // namespace
+
+bool ClapPlugin::createGui (const char* api, bool isFloating)
+{
+    if (! isInitialised || editorWindow != nullptr || ! isEmbeddedX11 (api, isFloating))
+        return false;
+
+    joinMessageLoop();
+
+    // Where JUCE runs its own message thread (a host without timer or fd support), hold it off.
+    const juce::MessageManagerLock messageThreadHeld;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+
+    if (editor == nullptr)
+        return false;
+
+    editorWindow = std::make_unique<ClapEditorWindow> (std::move (editor), [this] (std::uint32_t width, std::uint32_t height)
+    {
+        return hostGui != nullptr && hostGui->requestResize != nullptr && hostGui->requestResize (&host, width, height);
+    });
+    return true;
+}
+
+void ClapPlugin::destroyGui()
+{
+    const juce::MessageManagerLock messageThreadHeld;
+    editorWindow.reset();
+}
+
+bool ClapPlugin::getGuiSize (std::uint32_t& width, std::uint32_t& height) const
+{
+    if (editorWindow == nullptr)
+        return false;
+
+    const juce::MessageManagerLock messageThreadHeld;
+    const auto size = editorWindow->physicalSize();
+    width = size.x;
+    height = size.y;
+    return true;
+}
+
+bool ClapPlugin::canResizeGui() const
+{
+    const juce::MessageManagerLock messageThreadHeld;
+    return editorWindow != nullptr && editorWindow->isResizable();
+}
+
+bool ClapPlugin::guiResizeHints (GuiResizeHints& hints) const
+{
+    if (editorWindow == nullptr)
+        return false;
+
+    const juce::MessageManagerLock messageThreadHeld;
+    const bool resizable = editorWindow->isResizable();
+    const auto ratio = editorWindow->aspectRatio();
+    hints.canResizeHorizontally = resizable;
+    hints.canResizeVertically = resizable;
+    hints.preserveAspectRatio = resizable && ratio.x > 0 && ratio.y > 0;
+    hints.aspectRatioWidth = hints.preserveAspectRatio ? ratio.x : 0;
+    hints.aspectRatioHeight = hints.preserveAspectRatio ? ratio.y : 0;
+    return true;
+}
+
+bool ClapPlugin::adjustGuiSize (std::uint32_t& width, std::uint32_t& height) const
+{
+    if (editorWindow == nullptr)
+        return false;
+
+    const juce::MessageManagerLock messageThreadHeld;
+
+    if (! editorWindow->isResizable())
+        return false;
+
+    const auto adjusted = editorWindow->adjustedPhysicalSize (width, height);
+    width = adjusted.x;
+    height = adjusted.y;
+    return true;
+}
+
+bool ClapPlugin::setGuiSize (std::uint32_t width, std::uint32_t height)
+{
+    if (editorWindow == nullptr)
+        return false;
+
+    const juce::MessageManagerLock messageThreadHeld;
+    return editorWindow->setPhysicalSize (width, height);
+}
+
+bool ClapPlugin::setGuiParent (const Window& window)
+{
+    if (editorWindow == nullptr || window.api == nullptr || std::strcmp (window.api, windowApiX11) != 0 || window.x11 == 0)
+        return false;
+
+    const juce::MessageManagerLock messageThreadHeld;
+    editorWindow->attachToHostWindow (window.x11);
+    return true;
+}
+
+bool ClapPlugin::showGui (bool shouldShow)
+{
+    if (editorWindow == nullptr)
+        return false;
+
+    const juce::MessageManagerLock messageThreadHeld;
+    editorWindow->setVisible (shouldShow);
+    return true;
+}
+
+const PluginGui ClapPlugin::guiExtension {
+    [] (const Plugin*, const char* api, bool isFloating) { return isEmbeddedX11 (api, isFloating); },
+    [] (const Plugin*, const char** api, bool* isFloating) {
+        if (api == nullptr || isFloating == nullptr)
+            return false;
+
+        *api = windowApiX11;
+        *isFloating = false;
+        return true;
+    },
+    [] (const Plugin* p, const char* api, bool isFloating) { return from (p).createGui (api, isFloating); },
+    [] (const Plugin* p) { from (p).destroyGui(); },
+    [] (const Plugin*, double) { return false; }, // sizes follow the display's own scale
+    [] (const Plugin* p, std::uint32_t* width, std::uint32_t* height) {
+        return width != nullptr && height != nullptr && from (p).getGuiSize (*width, *height);
+    },
+    [] (const Plugin* p) { return from (p).canResizeGui(); },
+    [] (const Plugin* p, GuiResizeHints* hints) { return hints != nullptr && from (p).guiResizeHints (*hints); },
+    [] (const Plugin* p, std::uint32_t* width, std::uint32_t* height) {
+        return width != nullptr && height != nullptr && from (p).adjustGuiSize (*width, *height);
+    },
+    [] (const Plugin* p, std::uint32_t width, std::uint32_t height) { return from (p).setGuiSize (width, height); },
+    [] (const Plugin* p, const Window* window) { return window != nullptr && from (p).setGuiParent (*window); },
+    [] (const Plugin*, const Window*) { return false; }, // no floating window
+    [] (const Plugin*, const char*) {},
+    [] (const Plugin* p) { return from (p).showGui (true); },
+    [] (const Plugin* p) { return from (p).showGui (false); },
+};
+
+//==============================================================================
 const PluginAudioPorts ClapPlugin::audioPortsExtension {
     [] (const Plugin* p, bool isInput) { return from (p).audioPortCount (isInput); },
     [] (const Plugin* p, std::uint32_t index, bool isInput, AudioPortInfo* info) {
@@ -700,6 +862,7 @@ const void* ClapPlugin::extension (const char* id) const
     if (is (notePortsId))         return &notePortsExtension;
     if (is (timerSupportId))      return &timerSupportExtension;
     if (is (posixFdSupportId))    return &posixFdSupportExtension;
+    if (is (guiId))               return &guiExtension;
     return nullptr;
 }
 } // namespace brisal::clap

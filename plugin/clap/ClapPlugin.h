@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plugin/clap/ClapAbi.h"
+#include "plugin/clap/ClapEditorWindow.h"
 #include "plugin/clap/ClapMessageLoop.h"
 #include "plugin/clap/ClapParameterMap.h"
 #include "plugin/clap/ParameterEventQueue.h"
@@ -41,6 +42,8 @@ private:
     ProcessStatus process (const Process&) noexcept;
     const void* extension (const char* id) const;
     void onMainThread();
+    /** Main thread, after init: lets this instance's host drive JUCE's message loop. */
+    void joinMessageLoop();
 
     // Extensions
     std::uint32_t audioPortCount (bool isInput) const;
@@ -54,6 +57,17 @@ private:
     std::uint32_t latency() const noexcept;
     bool setRenderMode (RenderMode);
     bool notePortInfo (std::uint32_t index, bool isInput, NotePortInfo&) const;
+
+    // The editor window (X11, embedded in the host's window)
+    bool createGui (const char* api, bool isFloating);
+    void destroyGui();
+    bool getGuiSize (std::uint32_t& width, std::uint32_t& height) const;
+    bool canResizeGui() const;
+    bool guiResizeHints (GuiResizeHints&) const;
+    bool adjustGuiSize (std::uint32_t& width, std::uint32_t& height) const;
+    bool setGuiSize (std::uint32_t width, std::uint32_t height);
+    bool setGuiParent (const Window&);
+    bool showGui (bool shouldShow);
 
     // Event handling
     void applyInputEvents (const InputEvents*, std::uint32_t fromFrame, std::uint32_t toFrame, bool takeMidi) noexcept;
@@ -77,6 +91,7 @@ private:
     static const PluginNotePorts notePortsExtension;
     static const PluginTimerSupport timerSupportExtension;
     static const PluginPosixFdSupport posixFdSupportExtension;
+    static const PluginGui guiExtension;
 
     Plugin plugin {};
     const Host& host;
@@ -84,12 +99,14 @@ private:
     const HostParams* hostParams = nullptr;
     const HostState* hostState = nullptr;
     const HostLatency* hostLatency = nullptr;
+    const HostGui* hostGui = nullptr;
 
     // Declared in this order so that the processor goes before the message loop, and both before JUCE.
     std::optional<juce::ScopedJuceInitialiser_GUI> juceLibrary;
     std::optional<juce::SharedResourcePointer<ClapMessageLoop>> messageLoop;
     std::unique_ptr<juce::AudioProcessor> processor;
     std::unique_ptr<ClapParameterMap> parameters;
+    std::unique_ptr<ClapEditorWindow> editorWindow; // goes before the processor
 
     ParameterEventQueue outgoingEvents;
     juce::AudioBuffer<float> ioBuffer;

@@ -513,6 +513,11 @@ TEST (ClapMessageLoop, RunsOnTheHostsDescriptorsAndTimerAndLeavesNothingBehind)
 
     {
         ClapInstance plugin (module(), host);
+        EXPECT_EQ (host.registrationsRefusedDuringInit, 0) << "nothing is registered while init runs";
+        EXPECT_TRUE (host.registeredFds.empty());
+        EXPECT_GT (host.callbackRequests.load(), 0) << "init asks for the main-thread call that registers";
+
+        host.runMainLoopOnce (plugin.plugin());
         EXPECT_FALSE (host.registeredFds.empty()) << "JUCE's message queue is watched by the host";
         ASSERT_EQ (host.registeredTimers.size(), 1u);
         EXPECT_EQ (host.registeredTimers.begin()->second, 10u);
@@ -536,7 +541,9 @@ TEST (ClapMessageLoop, MovesToTheNextInstanceWhenTheDrivingOneGoes)
 {
     TestHost first, second;
     auto a = std::make_unique<ClapInstance> (module(), first);
+    first.runMainLoopOnce (a->plugin());
     ClapInstance b (module(), second);
+    second.runMainLoopOnce (b.plugin());
     EXPECT_FALSE (first.registeredFds.empty());
     EXPECT_TRUE (second.registeredFds.empty()) << "one host loop drives JUCE at a time";
 
@@ -559,6 +566,7 @@ TEST (ClapMessageLoop, WorksWithoutHostSupportOnItsOwnThread)
     // A host with support arriving later takes the loop over.
     TestHost capable;
     ClapInstance driven (module(), capable);
+    capable.runMainLoopOnce (driven.plugin());
     EXPECT_FALSE (capable.registeredFds.empty());
 }
 

@@ -110,7 +110,7 @@ bool OutputEventList::tryPush (const OutputEvents* list, const EventHeader* head
 }
 
 //==============================================================================
-TestHost::TestHost (Options optionsIn) : options (optionsIn)
+TestHost::TestHost (Options optionsIn) : acceptsResizeRequests (optionsIn.acceptsResizeRequests), options (optionsIn)
 {
     clapHost.clapVersion = abiVersion;
     clapHost.hostData = this;
@@ -127,6 +127,7 @@ TestHost::TestHost (Options optionsIn) : options (optionsIn)
         if (std::strcmp (id, latencyId) == 0) return &self.latency;
         if (std::strcmp (id, timerSupportId) == 0 && self.options.offersTimerSupport) return &self.timers;
         if (std::strcmp (id, posixFdSupportId) == 0 && self.options.offersFdSupport) return &self.fds;
+        if (std::strcmp (id, guiId) == 0) return &self.gui;
         return nullptr;
     };
     clapHost.requestRestart = [] (const Host* h) {
@@ -150,6 +151,13 @@ TestHost::TestHost (Options optionsIn) : options (optionsIn)
 
     timers.registerTimer = [] (const Host* h, std::uint32_t period, Id* id) {
         auto& self = from (h);
+
+        if (self.isInsideInit)
+        {
+            ++self.registrationsRefusedDuringInit;
+            return false;
+        }
+
         *id = self.nextTimerId++;
         self.registeredTimers[*id] = period;
         return true;
@@ -157,7 +165,15 @@ TestHost::TestHost (Options optionsIn) : options (optionsIn)
     timers.unregisterTimer = [] (const Host* h, Id id) { return from (h).registeredTimers.erase (id) == 1; };
 
     fds.registerFd = [] (const Host* h, int fd, std::uint32_t flags) {
-        return from (h).registeredFds.emplace (fd, flags).second;
+        auto& self = from (h);
+
+        if (self.isInsideInit)
+        {
+            ++self.registrationsRefusedDuringInit;
+            return false;
+        }
+
+        return self.registeredFds.emplace (fd, flags).second;
     };
     fds.modifyFd = [] (const Host* h, int fd, std::uint32_t flags) {
         auto& self = from (h);
@@ -170,6 +186,16 @@ TestHost::TestHost (Options optionsIn) : options (optionsIn)
         return true;
     };
     fds.unregisterFd = [] (const Host* h, int fd) { return from (h).registeredFds.erase (fd) == 1; };
+
+    gui.resizeHintsChanged = [] (const Host* h) { ++from (h).resizeHintChanges; };
+    gui.requestResize = [] (const Host* h, std::uint32_t width, std::uint32_t height) {
+        auto& self = from (h);
+        self.resizeRequests.emplace_back (width, height);
+        return self.acceptsResizeRequests;
+    };
+    gui.requestShow = [] (const Host*) { return false; };
+    gui.requestHide = [] (const Host*) { return false; };
+    gui.closed = [] (const Host*, bool) {};
 }
 
 TestHost& TestHost::from (const Host* h)
@@ -226,7 +252,14 @@ ClapInstance::ClapInstance (const ClapModule& module, TestHost& hostIn) : host (
     const auto* descriptor = module.factory().getPluginDescriptor (&module.factory(), 0);
     instance = module.factory().createPlugin (&module.factory(), host.host(), descriptor->id);
 
-    if (instance == nullptr || ! instance->init (instance))
+    if (instance == nullptr)
+        throw std::runtime_error ("the plug-in was not created");
+
+    host.isInsideInit = true;
+    const bool initialised = instance->init (instance);
+    host.isInsideInit = false;
+
+    if (! initialised)
         throw std::runtime_error ("the plug-in did not initialise");
 }
 

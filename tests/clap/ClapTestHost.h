@@ -75,6 +75,7 @@ public:
     {
         bool offersFdSupport = true;
         bool offersTimerSupport = true;
+        bool acceptsResizeRequests = true;
     };
 
     TestHost() : TestHost (Options {}) {}
@@ -98,6 +99,15 @@ public:
     std::vector<std::uint32_t> rescans;
     int dirtyMarks = 0;
 
+    // Like strict hosts, this one refuses timer and descriptor registrations while the plug-in's init runs.
+    bool isInsideInit = false;
+    int registrationsRefusedDuringInit = 0;
+
+    // What the plug-in asked of the host's window.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> resizeRequests;
+    int resizeHintChanges = 0;
+    bool acceptsResizeRequests = true;
+
 private:
     static TestHost& from (const Host*);
 
@@ -108,6 +118,7 @@ private:
     HostLatency latency {};
     HostTimerSupport timers {};
     HostPosixFdSupport fds {};
+    HostGui gui {};
     Id nextTimerId = 1;
 };
 

@@ -1,0 +1,203 @@
+// The editor of the CLAP module in a host's X11 window: the API it offers, sizes in physical pixels,
+// resize hints and adjusted sizes, the host setting a size, create and destroy while audio runs on
+// another thread, and grabs of the window from the X server at scale 1 and 2 for a person to look at.
+#include "tests/clap/ClapTestHost.h"
+#include "tests/clap/XWindowGrab.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+using namespace brisal::clap;
+using namespace brisal::clap::test;
+
+namespace
+{
+constexpr std::uint32_t blockSize = 256;
+
+struct ClapGuiTest : ::testing::Test
+{
+    TestHost host;
+    std::unique_ptr<ClapInstance> plugin = std::make_unique<ClapInstance> (module(), host);
+    const PluginGui* gui = plugin->extension<PluginGui> (guiId);
+    const Plugin* p = &plugin->plugin();
+
+    void SetUp() override
+    {
+        ASSERT_NE (gui, nullptr);
+        host.runMainLoopOnce (*p);
+    }
+
+    // The host's main loop for a while: X events, JUCE's messages and timers.
+    void runFor (int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            host.runMainLoopOnce (*p);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    juce::Point<std::uint32_t> size() const
+    {
+        std::uint32_t w = 0, h = 0;
+        EXPECT_TRUE (gui->getSize (p, &w, &h));
+        return { w, h };
+    }
+
+    juce::Point<std::uint32_t> adjusted (std::uint32_t w, std::uint32_t h) const
+    {
+        EXPECT_TRUE (gui->adjustSize (p, &w, &h));
+        return { w, h };
+    }
+};
+} // namespace
+
+TEST_F (ClapGuiTest, OffersEmbeddedX11Only)
+{
+    EXPECT_TRUE (gui->isApiSupported (p, windowApiX11, false));
+    EXPECT_FALSE (gui->isApiSupported (p, windowApiX11, true));
+    EXPECT_FALSE (gui->isApiSupported (p, "win32", false));
+    EXPECT_FALSE (gui->isApiSupported (p, "wayland", false));
+
+    const char* api = nullptr;
+    bool isFloating = true;
+    ASSERT_TRUE (gui->getPreferredApi (p, &api, &isFloating));
+    EXPECT_STREQ (api, windowApiX11);
+    EXPECT_FALSE (isFloating);
+
+    EXPECT_FALSE (gui->create (p, windowApiX11, true));
+    EXPECT_FALSE (gui->create (p, "cocoa", false));
+    std::uint32_t w = 0, h = 0;
+    EXPECT_FALSE (gui->getSize (p, &w, &h)) << "no window before create";
+}
+
+TEST_F (ClapGuiTest, SizesHintsAndAdjustedSizesInPhysicalPixels)
+{
+    ASSERT_TRUE (gui->create (p, windowApiX11, false));
+    EXPECT_FALSE (gui->setScale (p, 2.0)) << "the display's own scale applies";
+    EXPECT_EQ (size(), (juce::Point<std::uint32_t> (1092, 565)));
+
+    EXPECT_TRUE (gui->canResize (p));
+    GuiResizeHints hints {};
+    ASSERT_TRUE (gui->getResizeHints (p, &hints));
+    EXPECT_TRUE (hints.canResizeHorizontally);
+    EXPECT_TRUE (hints.canResizeVertically);
+    EXPECT_TRUE (hints.preserveAspectRatio);
+    EXPECT_EQ (hints.aspectRatioWidth, 1092u);
+    EXPECT_EQ (hints.aspectRatioHeight, 565u);
+
+    EXPECT_EQ (adjusted (100, 100), (juce::Point<std::uint32_t> (819, 424)));
+    EXPECT_EQ (adjusted (5000, 5000), (juce::Point<std::uint32_t> (2184, 1130)));
+
+    for (auto [w, h] : { std::pair<std::uint32_t, std::uint32_t> { 1500, 1500 }, { 2000, 700 }, { 1300, 900 } })
+    {
+        const auto a = adjusted (w, h);
+        EXPECT_NEAR ((double) a.x / (double) a.y, 1092.0 / 565.0, 0.004) << w << " x " << h;
+        EXPECT_GE (a.x, 819u);
+        EXPECT_LE (a.x, 2184u);
+    }
+
+    XParentWindow parent (1400, 900);
+    ASSERT_TRUE (parent.isOpen());
+    Window window {};
+    window.api = windowApiX11;
+    window.x11 = parent.id();
+    ASSERT_TRUE (gui->setParent (p, &window));
+    ASSERT_TRUE (gui->show (p));
+    runFor (300);
+
+    ASSERT_TRUE (gui->setSize (p, 1638, 848));
+    runFor (100);
+    EXPECT_EQ (size(), (juce::Point<std::uint32_t> (1638, 848)));
+    EXPECT_TRUE (host.resizeRequests.empty()) << "a size the host set is not asked for again";
+
+    EXPECT_TRUE (gui->hide (p));
+    gui->destroy (p);
+}
+
+TEST_F (ClapGuiTest, CreatedAndDestroyedWhileAudioRuns)
+{
+    ASSERT_TRUE (plugin->activate (48000.0, blockSize));
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::vector<float> left (blockSize), right (blockSize);
+
+    for (std::uint32_t i = 0; i < blockSize; ++i)
+        left[i] = right[i] = 0.25f * std::sin (0.05f * (float) i);
+
+    std::thread audio ([&]
+    {
+        while (running.load())
+        {
+            const auto out = plugin->process ({ left, right }, 2);
+            if (std::isfinite (out[0][0]))
+                ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    XParentWindow parent (1200, 700);
+    ASSERT_TRUE (parent.isOpen());
+
+    for (int round = 0; round < 10; ++round)
+    {
+        ASSERT_TRUE (gui->create (p, windowApiX11, false)) << round;
+        Window window {};
+        window.api = windowApiX11;
+        window.x11 = parent.id();
+        ASSERT_TRUE (gui->setParent (p, &window));
+        ASSERT_TRUE (gui->show (p));
+        runFor (40);
+        EXPECT_EQ (size(), (juce::Point<std::uint32_t> (1092, 565)));
+        gui->destroy (p);
+        runFor (10);
+    }
+
+    running.store (false);
+    audio.join();
+    EXPECT_GT (blocks.load(), 10);
+    plugin->deactivate();
+}
+
+TEST_F (ClapGuiTest, GrabbedFromTheXServerAtScaleOneAndTwo)
+{
+    ASSERT_TRUE (gui->create (p, windowApiX11, false));
+    XParentWindow parent (2200, 1140);
+    ASSERT_TRUE (parent.isOpen());
+    Window window {};
+    window.api = windowApiX11;
+    window.x11 = parent.id();
+    ASSERT_TRUE (gui->setParent (p, &window));
+    ASSERT_TRUE (gui->show (p));
+
+    struct Shot
+    {
+        std::uint32_t width, height;
+        const char* name;
+    };
+
+    for (const auto& shot : { Shot { 1092, 565, "clap_editor_1x.png" }, Shot { 2184, 1130, "clap_editor_2x.png" } })
+    {
+        if (! parent.fitsOnScreen (shot.width, shot.height))
+        {
+            std::cout << "[ SKIPPED  ] " << shot.name << " needs a larger X screen (run under a 2560x1440 Xvfb)\n";
+            continue;
+        }
+
+        ASSERT_TRUE (gui->setSize (p, shot.width, shot.height));
+        parent.resize (shot.width, shot.height);
+        runFor (400);
+        const auto image = parent.grab (shot.width, shot.height);
+        ASSERT_TRUE (image.isValid()) << shot.name;
+        EXPECT_TRUE (saveGrab (image, shot.name));
+    }
+
+    gui->destroy (p);
+}

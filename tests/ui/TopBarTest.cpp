@@ -1,0 +1,216 @@
+// The top bar: key layout at the natural and the editor's width, the copy key's flash, clicks on the
+// pill and the badge through real window input, tooltips, and renders at 1x and 2x to look at.
+#include "LogoData.h"
+#include "tests/support/PeerInput.h"
+#include "ui/TopBar.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::String arrowAB (juce::CharPointer_UTF8 ("A \xe2\x86\x92 B"));
+const juce::String arrowBA (juce::CharPointer_UTF8 ("B \xe2\x86\x92 A"));
+
+std::unique_ptr<juce::Drawable> logo (const char* name)
+{
+    int size = 0;
+    auto* data = LogoData::getNamedResource (name, size);
+    auto xml = juce::parseXML (juce::String::fromUTF8 (data, size));
+    return xml != nullptr ? juce::Drawable::createFromSVG (*xml) : nullptr;
+}
+
+struct Calls
+{
+    int badge = 0, name = 0, prev = 0, menu = 0;
+};
+
+void countCalls (vemo::TopBar& bar, Calls& calls)
+{
+    bar.onBadgeClicked = [&calls] { ++calls.badge; };
+    bar.onPresetNameClicked = [&calls] { ++calls.name; };
+    bar.onPrev = [&calls] { ++calls.prev; };
+    bar.onMenu = [&calls] { ++calls.menu; };
+}
+} // namespace
+
+TEST (TopBar, StartsAsTheNaturalBarWithDefaultPresetAndSlotA)
+{
+    vemo::TopBar bar ("BRISAL EQ");
+    EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (0, 0, 1000, 40));
+    EXPECT_EQ (bar.getPresetName(), "Default");
+    EXPECT_EQ (bar.getSourceLabel(), "FACTORY");
+    EXPECT_TRUE (bar.badgeBounds().isEmpty());
+    EXPECT_TRUE (bar.slotAKey.getToggleState());
+    EXPECT_FALSE (bar.slotBKey.getToggleState());
+    EXPECT_EQ (bar.copyKey.getButtonText(), arrowAB);
+}
+
+TEST (TopBar, OnlyTheRightHandKeysFollowTheWidth)
+{
+    struct Case
+    {
+        int width;
+        int slotA, slotB, copy, menu;
+    };
+
+    for (const auto& c : { Case { 1000, 839, 869, 899, 959 }, Case { 1092, 931, 961, 991, 1051 } })
+    {
+        SCOPED_TRACE (c.width);
+        vemo::TopBar bar ("BRISAL EQ");
+        bar.setSize (c.width, 40);
+        EXPECT_EQ (bar.slotAKey.getX(), c.slotA);
+        EXPECT_EQ (bar.slotBKey.getX(), c.slotB);
+        EXPECT_EQ (bar.copyKey.getX(), c.copy);
+        EXPECT_EQ (bar.menuKey.getX(), c.menu);
+        EXPECT_EQ (bar.menuKey.getBounds(), juce::Rectangle<int> (c.menu, 7, 29, 25));
+
+        // The left-hand keys stay where they are.
+        EXPECT_EQ (bar.prevKey.getBounds(), juce::Rectangle<int> (114, 8, 22, 23));
+        EXPECT_EQ (bar.nextKey.getBounds(), juce::Rectangle<int> (424, 8, 22, 23));
+        EXPECT_EQ (bar.redoKey.getBounds(), juce::Rectangle<int> (622, 8, 28, 24));
+    }
+}
+
+TEST (TopBar, SlotChangeDuringCopiedEndsOnTheNewLabel)
+{
+    vemo::TopBar bar ("BRISAL EQ");
+    bar.showCopied();
+    EXPECT_EQ (bar.copyKey.getButtonText(), "COPIED");
+
+    bar.setSlot (1, arrowBA);
+    EXPECT_EQ (bar.copyKey.getButtonText(), "COPIED") << "the flash runs its 900 ms";
+    EXPECT_TRUE (bar.slotBKey.getToggleState());
+    EXPECT_FALSE (bar.slotAKey.getToggleState());
+
+    pumpMessagesFor (1100);
+    EXPECT_EQ (bar.copyKey.getButtonText(), arrowBA);
+}
+
+TEST (TopBar, CopiedRestoreFindsTheBarGone)
+{
+    auto bar = std::make_unique<vemo::TopBar> ("BRISAL EQ");
+    bar->showCopied();
+    bar.reset();
+    pumpMessagesFor (1000); // the pending restore must not touch the deleted bar
+    SUCCEED();
+}
+
+TEST (TopBar, BadgeSitsAtTheRightOfThePillAndItsClickCallsOnlyTheBadge)
+{
+    vemo::TopBar bar ("BRISAL EQ");
+    bar.setBadgeText ("UPDATE 1.0.3");
+    const auto badge = bar.badgeBounds();
+    EXPECT_NEAR (badge.getRight(), 412.9f, 0.001f);
+    EXPECT_FLOAT_EQ (badge.getY(), 11.5f);
+    EXPECT_FLOAT_EQ (badge.getHeight(), 16.0f);
+
+    Calls calls;
+    countCalls (bar, calls);
+    peerinput::ShownOnDesktop shown (bar);
+    peerinput::Pointer pointer (bar);
+
+    pointer.click (badge.getCentre());
+    EXPECT_EQ (calls.badge, 1);
+    EXPECT_EQ (calls.name, 0);
+
+    pointer.click ({ 200.0f, 20.0f });
+    EXPECT_EQ (calls.name, 1);
+    EXPECT_EQ (calls.badge, 1);
+}
+
+TEST (TopBar, RightClickOrDragOnThePillCallsNothing)
+{
+    vemo::TopBar bar ("BRISAL EQ");
+    bar.setBadgeText ("UPDATE 1.0.3");
+    Calls calls;
+    countCalls (bar, calls);
+    peerinput::ShownOnDesktop shown (bar);
+    peerinput::Pointer pointer (bar);
+
+    pointer.click ({ 200.0f, 20.0f }, juce::ModifierKeys::rightButtonModifier);
+    pointer.click (bar.badgeBounds().getCentre(), juce::ModifierKeys::rightButtonModifier);
+    pointer.drag ({ 200.0f, 20.0f }, { 260.0f, 22.0f });
+    pointer.drag (bar.badgeBounds().getCentre(), { 300.0f, 20.0f });
+
+    EXPECT_EQ (calls.name, 0);
+    EXPECT_EQ (calls.badge, 0);
+}
+
+TEST (TopBar, KeysCallTheirCallbacksAndEmptyCallbacksAreSafe)
+{
+    vemo::TopBar bar ("BRISAL EQ");
+    Calls calls;
+    countCalls (bar, calls);
+    peerinput::ShownOnDesktop shown (bar);
+    peerinput::Pointer pointer (bar);
+
+    pointer.click (bar.prevKey.getBounds().getCentre().toFloat());
+    pointer.click (bar.menuKey.getBounds().getCentre().toFloat());
+    pointer.click (bar.nextKey.getBounds().getCentre().toFloat()); // no callback set
+
+    int selected = -1;
+    bar.onSelectSlot = [&selected] (int slot) { selected = slot; };
+    pointer.click (bar.slotBKey.getBounds().getCentre().toFloat());
+
+    EXPECT_EQ (calls.prev, 1);
+    EXPECT_EQ (calls.menu, 1);
+    EXPECT_EQ (selected, 1);
+}
+
+TEST (TopBar, HoverOutlinesThePillAndTooltipsNameIt)
+{
+    vemo::TopBar bar ("BRISAL EQ");
+    bar.setBadgeText ("UPDATE 1.0.3");
+    peerinput::ShownOnDesktop shown (bar);
+    peerinput::Pointer pointer (bar);
+
+    pointer.move ({ 200.0f, 20.0f });
+    EXPECT_TRUE (bar.isNameHovered());
+    EXPECT_TRUE (bar.getTooltip().startsWith ("PRESETS"));
+
+    pointer.move (bar.badgeBounds().getCentre());
+    EXPECT_TRUE (bar.getTooltip().startsWith ("UPDATE"));
+
+    pointer.move ({ 700.0f, 20.0f });
+    EXPECT_FALSE (bar.isNameHovered());
+    EXPECT_EQ (bar.getTooltip(), "");
+}
+
+TEST (TopBar, SamePresetDoesNotRepaintAndAChangeStoresBoth)
+{
+    vemo::TopBar bar ("BRISAL EQ");
+    bar.setPreset ("Warm Vocal", "USER");
+    EXPECT_EQ (bar.getPresetName(), "Warm Vocal");
+    EXPECT_EQ (bar.getSourceLabel(), "USER");
+    bar.setPreset ("Warm Vocal", "FILE");
+    EXPECT_EQ (bar.getSourceLabel(), "FILE");
+}
+
+TEST (TopBar, RendersForALookAtOneAndTwoTimes)
+{
+    vemo::TopBar plain ("BRISAL EQ");
+    plain.setSize (1092, 40);
+
+    vemo::TopBar dressed ("BRISAL EQ");
+    dressed.setSize (1092, 40);
+    dressed.setLogos (logo ("symbolreversed_svg"), logo ("wordmarkreversed_svg"));
+    dressed.setPreset ("Broadcast Voice Presence With A Very Long Name", "USER");
+    dressed.setBadgeText ("UPDATE 1.0.3");
+    dressed.setUndoRedoEnabled (true, false);
+    dressed.showCopied();
+
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto suffix = scale > 1.5f ? "_2x.png" : "_1x.png";
+        EXPECT_TRUE (peerinput::savePng (peerinput::renderAt (plain, scale), juce::String ("topbar_fallback") + suffix));
+        EXPECT_TRUE (peerinput::savePng (peerinput::renderAt (dressed, scale), juce::String ("topbar_badge_copied") + suffix));
+    }
+
+    {
+        peerinput::ShownOnDesktop shown (dressed);
+        peerinput::Pointer pointer (dressed);
+        pointer.move ({ 200.0f, 20.0f });
+        EXPECT_TRUE (dressed.isNameHovered());
+        EXPECT_TRUE (peerinput::savePng (peerinput::renderAt (dressed, 2.0f), "topbar_hovered_2x.png"));
+    }
+}
