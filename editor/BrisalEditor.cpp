@@ -5,12 +5,12 @@
 #include "editor/PanelLayout.h"
 #include "online/Diagnostics.h"
 #include "platform/Settings.h"
+#include "ui/AboutCard.h"
 #include "ui/Theme.h"
 
 namespace
 {
 constexpr int timerMs = 33;
-constexpr int tooltipDelayMs = 700;
 constexpr float scaleTolerance = 0.0001f;
 
 std::optional<juce::Rectangle<int>>& displayAreaOverride()
@@ -74,7 +74,7 @@ BrisalEditor::BrisalEditor (BrisalProcessor& p)
     tooltipLook.setColour (juce::TooltipWindow::textColourId, theme::tooltipText());
     tooltipLook.setColour (juce::TooltipWindow::outlineColourId, juce::Colour (0x00000000u));
 
-    setTooltipsEnabled (vemo::settings::readFlag (vemo::settings::keys::tooltips));
+    setTooltipsEnabled (tooltipsSetting());
 
     topBar.setLogos (embeddedSvg ("symbolreversed_svg"), embeddedSvg ("wordmarkreversed_svg"));
 
@@ -95,7 +95,7 @@ BrisalEditor::BrisalEditor (BrisalProcessor& p)
     panel.onQuickTour = [this] { showQuickTour (true); };
     panel.helpTextFor = [] (const juce::String& id) { return tessara::ui::parameterHelpText (id); };
 
-    panel.setAnalyzerMode (juce::jlimit (0, 2, vemo::settings::analyzerMode()));
+    panel.setAnalyzerMode (analyzerModeSetting());
 
     view.addAndMakeVisible (topBar);
     view.addAndMakeVisible (panel);
@@ -105,7 +105,13 @@ BrisalEditor::BrisalEditor (BrisalProcessor& p)
     brisalProcessor.undoManager.addChangeListener (this);
     platform.midiMap.changes.addChangeListener (this);
 
-    updateLink.onUpdateStateChanged = [this] { updatePresetDisplay(); };
+    updateLink.onUpdateStateChanged = [this]
+    {
+        updatePresetDisplay();
+
+        if (auto* card = dynamic_cast<vemo::AboutCard*> (aboutCard))
+            card->refreshRows();
+    };
     updateLink.onUpdateAvailable = [this] (const vemo::online::UpdateInfo& info) { notifyUpdateAvailable (info); };
     updateLink.onMessage = [this] (const juce::String& text) { deliverMessage (text); };
 
@@ -123,13 +129,7 @@ BrisalEditor::BrisalEditor (BrisalProcessor& p)
     startTimer (timerMs);
 
     if (! vemo::settings::readFlag (vemo::settings::keys::quickTourSeen))
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<BrisalEditor> (this)]
-                                         {
-                                             if (safe != nullptr && safe->overlay == nullptr && safe->tour == nullptr
-                                                 && ! vemo::settings::readFlag (vemo::settings::keys::quickTourSeen)
-                                                 && safe->isShowing())
-                                                 safe->showQuickTour (true);
-                                         });
+        closeLater ([] (BrisalEditor& editor) { editor.showFirstRunTour(); });
 }
 
 BrisalEditor::~BrisalEditor()
@@ -302,6 +302,10 @@ void BrisalEditor::parentHierarchyChanged()
                                          });
     }
 
+    // The first-run tour found no window yet: look again now that there is one.
+    if (firstRunTourWaits && getPeer() != nullptr)
+        closeLater ([] (BrisalEditor& editor) { editor.showFirstRunTour(); });
+
     // Inside a CLAP host's window the X11 peer reads its scale from the display; the window's bounds
     // are given to the peer once more when it is first found, so it is sized in that scale.
     if (! hostWindowBoundsReapplied && vemo::online::wrapperTypeName (brisalProcessor) == "CLAP")
@@ -360,11 +364,6 @@ void BrisalEditor::copySlot()
 }
 
 //==============================================================================
-// Overlays and the tour come with the glass overlay, the quick tour and the preset browser.
-void BrisalEditor::showQuickTour (bool) {}
-void BrisalEditor::showPresetBrowser (bool) {}
-void BrisalEditor::showAbout() {}
-
 void BrisalEditor::closeOverlay()
 {
     if (overlay != nullptr)
@@ -384,35 +383,7 @@ void BrisalEditor::closeLater (std::function<void (BrisalEditor&)> fn)
 }
 
 //==============================================================================
-// Settings behind the main menu's items.
-void BrisalEditor::setTooltipsEnabled (bool enabled)
-{
-    if (! enabled)
-    {
-        if (tooltipWindow != nullptr)
-            tooltipWindow->setLookAndFeel (nullptr);
-
-        tooltipWindow.reset();
-        return;
-    }
-
-    if (tooltipWindow == nullptr)
-    {
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
-        tooltipWindow->setLookAndFeel (&tooltipLook);
-    }
-}
-
-void BrisalEditor::setAnalyzerMode (int mode)
-{
-    const auto clamped = juce::jlimit (0, 2, mode);
-    vemo::settings::setAnalyzerMode (clamped);
-    panel.setAnalyzerMode (clamped);
-}
-
-// The main menu and the preset commands are built on this shell separately.
-void BrisalEditor::showMainMenu() {}
-void BrisalEditor::setPresetKeepOpen (bool) {}
+// The preset commands are built on this shell separately.
 void BrisalEditor::saveCurrentPreset() {}
 void BrisalEditor::showSaveAs() {}
 void BrisalEditor::showEditMeta (const juce::String&) {}

@@ -8,6 +8,7 @@
 #include "online/EditorLink.h"
 #include "ui/LookAndFeels.h"
 #include "ui/MenuLook.h"
+#include "ui/QuickTour.h"
 #include "ui/TopBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -73,6 +74,12 @@ public:
     void setTooltipsEnabled (bool enabled);
     void setAnalyzerMode (int mode);
     void setPresetKeepOpen (bool keepOpen);
+    juce::PopupMenu buildMainMenu();
+    static bool tooltipsSetting();
+    static bool presetKeepOpenSetting();
+    static int analyzerModeSetting();
+    /** The quick tour's six steps, their highlights taken from the panel's current layout. */
+    std::vector<vemo::QuickTour::Step> quickTourSteps() const;
     void saveCurrentPreset();
     void showSaveAs();
     void showEditMeta (const juce::String& presetName);
@@ -91,6 +98,10 @@ public:
     View& getView() noexcept { return view; }
     vemo::MenuLook& getMenuLook() noexcept { return menuLook; }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    juce::Component* getOverlay() const noexcept { return overlay.get(); }
+    juce::Component* getTour() const noexcept { return tour.get(); }
+    juce::Component* getBrowser() const noexcept { return browser; }
+    juce::Component* getAboutCard() const noexcept { return aboutCard; }
 
     void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
@@ -100,6 +111,9 @@ public:
 private:
     void timerCallback() override;
     void copySlot();
+    void openOverlay (std::unique_ptr<juce::Component> content, juce::Point<int> contentSize, float margin, float maxScale);
+    void showFirstRunTour();
+    void refreshBrowser();
 
     BrisalProcessor& brisalProcessor;
 
@@ -120,6 +134,7 @@ private:
     bool applyingScale = false;
     bool peerSeen = false;
     bool hostWindowBoundsReapplied = false;
+    bool firstRunTourWaits = false;
     int tickCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrisalEditor)

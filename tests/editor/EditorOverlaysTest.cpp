@@ -1,0 +1,346 @@
+// What the editor shows over its view: the glass overlay's scale and size, which content closes which,
+// content deleted only after the callback that asked for it has returned, the about card's manual check,
+// the six tour steps, the first-run tour (also when the host attaches the window late), and the timer
+// and change messages.
+#include "tests/editor/EditorFixture.h"
+#include "tests/support/PeerInput.h"
+#include "ui/AboutCard.h"
+#include "ui/GlassOverlay.h"
+#include "ui/PresetBrowser.h"
+#include "ui/QuickTour.h"
+
+using editortest::EditorFixture;
+
+namespace
+{
+struct EditorOverlaysTest : EditorFixture
+{
+};
+
+void drainMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+// Counts how often a corner of the panel is painted.
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+} // namespace
+
+TEST_F (EditorOverlaysTest, TheAboutCardIsDrawnAtSixSeventhsOverTheWholeView)
+{
+    markTourSeen();
+    auto editor = open();
+    editor->showAbout();
+
+    auto* overlay = dynamic_cast<vemo::GlassOverlay*> (editor->getOverlay());
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getContent(), editor->getAboutCard());
+    EXPECT_NE (dynamic_cast<vemo::AboutCard*> (editor->getAboutCard()), nullptr);
+    EXPECT_EQ (overlay->getParentComponent(), &editor->getView());
+    EXPECT_EQ (overlay->getBounds(), juce::Rectangle<int> (0, 0, 1274, 659));
+
+    const auto g = 6.0f / 7.0f;
+    const auto t = overlay->getTransform();
+    EXPECT_FLOAT_EQ (t.mat00, g);
+    EXPECT_FLOAT_EQ (t.mat11, g);
+    EXPECT_EQ (t.mat01, 0.0f);
+    EXPECT_EQ (t.mat02, 0.0f);
+    EXPECT_EQ (editor->getView().getChildComponent (editor->getView().getNumChildComponents() - 1), overlay);
+}
+
+TEST_F (EditorOverlaysTest, EachContentClosesTheOthersAndTheAboutCardOpensOnce)
+{
+    markTourSeen();
+    auto editor = open();
+
+    editor->showAbout();
+    auto* card = editor->getAboutCard();
+    editor->showAbout();
+    EXPECT_EQ (editor->getAboutCard(), card);
+    EXPECT_EQ (editor->getView().getNumChildComponents(), 3);
+
+    editor->showQuickTour (true);
+    EXPECT_EQ (editor->getOverlay(), nullptr);
+    EXPECT_EQ (editor->getAboutCard(), nullptr);
+    ASSERT_NE (editor->getTour(), nullptr);
+
+    auto* tour = editor->getTour();
+    editor->showQuickTour (true);
+    EXPECT_EQ (editor->getTour(), tour);
+
+    editor->showAbout();
+    EXPECT_EQ (editor->getTour(), nullptr);
+    EXPECT_NE (editor->getAboutCard(), nullptr);
+    EXPECT_EQ (editor->getView().getNumChildComponents(), 3);
+
+    editor->closeOverlay();
+    EXPECT_EQ (editor->getOverlay(), nullptr);
+    EXPECT_EQ (editor->getAboutCard(), nullptr);
+    EXPECT_EQ (editor->getView().getNumChildComponents(), 2);
+}
+
+TEST_F (EditorOverlaysTest, ContentIsDeletedOnlyAfterItsOwnCallbackReturned)
+{
+    markTourSeen();
+    auto editor = open();
+    peerinput::ShownOnDesktop shown (*editor);
+
+    // The overlay's close key and Escape ask from inside the overlay's own code.
+    editor->showAbout();
+    auto* overlay = dynamic_cast<vemo::GlassOverlay*> (editor->getOverlay());
+    ASSERT_NE (overlay, nullptr);
+    overlay->getCloseButton().triggerClick();
+    drainMessages();
+    pumpMessagesFor (20);
+    EXPECT_EQ (editor->getOverlay(), nullptr);
+
+    editor->showAbout();
+    overlay = dynamic_cast<vemo::GlassOverlay*> (editor->getOverlay());
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_TRUE (overlay->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (editor->getOverlay(), overlay) << "still there while its own call runs";
+    pumpMessagesFor (20);
+    EXPECT_EQ (editor->getOverlay(), nullptr);
+
+    // The tour's SKIP and its Escape key.
+    editor->showQuickTour (true);
+    auto* tour = dynamic_cast<vemo::QuickTour*> (editor->getTour());
+    ASSERT_NE (tour, nullptr);
+    EXPECT_TRUE (tour->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (editor->getTour(), tour);
+    pumpMessagesFor (20);
+    EXPECT_EQ (editor->getTour(), nullptr);
+
+    // A close asked for by an editor that is gone before the loop turns does nothing.
+    editor->showAbout();
+    dynamic_cast<vemo::GlassOverlay*> (editor->getOverlay())->getCloseButton().triggerClick();
+    editor.reset();
+    pumpMessagesFor (20);
+}
+
+TEST_F (EditorOverlaysTest, AManualCheckFromTheCardGoesToTheCardOrAfterItClosedToTheMessageBox)
+{
+    // The feed answers only when the test lets it, so the card stays in its checking state meanwhile.
+    auto answer = std::make_shared<juce::WaitableEvent> (true);
+    checker.fetch = [answer] (const juce::URL&, const juce::String&, int)
+    {
+        answer->wait (5000);
+        return juce::String();
+    };
+    struct Release
+    {
+        ~Release() { event->signal(); }
+        std::shared_ptr<juce::WaitableEvent> event;
+    } release { answer };
+
+    markTourSeen();
+    auto editor = open();
+    peerinput::ShownOnDesktop shown (*editor);
+
+    editor->showAbout();
+    auto* card = dynamic_cast<vemo::AboutCard*> (editor->getAboutCard());
+    ASSERT_NE (card, nullptr);
+    card->getCheckKey().triggerClick();
+    pumpMessagesFor (10);
+    EXPECT_TRUE (card->isChecking());
+
+    // The result reaches the open card through the editor's pending status.
+    answer->signal();
+    for (int i = 0; i < 100 && card->isChecking(); ++i)
+        pumpMessagesFor (10);
+    EXPECT_FALSE (card->isChecking());
+    answer->reset();
+
+    // Closing the card drops the waiting status: a late result no longer reaches the deleted card (the
+    // editor's message box takes it).
+    card->getCheckKey().triggerClick();
+    pumpMessagesFor (10);
+    EXPECT_TRUE (card->isChecking());
+    editor->closeOverlay();
+    const auto dialogsBefore = juce::ModalComponentManager::getInstance()->getNumModalComponents();
+    answer->signal();
+    pumpMessagesFor (100);
+    EXPECT_EQ (editor->getAboutCard(), nullptr);
+    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), dialogsBefore);
+}
+
+TEST_F (EditorOverlaysTest, TheSixTourStepsComeFromTheShippedLayout)
+{
+    markTourSeen();
+    auto editor = open();
+    auto& panel = editor->getPanel();
+    const auto steps = editor->quickTourSteps();
+    const auto w = BrisalEditor::layoutSize().x;
+
+    ASSERT_EQ (steps.size(), 6u);
+    const juce::StringArray titles { "The curve", "Three bands", "Stereo and edit", "STEP and RANGE", "Output", "Presets and A / B" };
+
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (steps[(size_t) i].title, titles[i]);
+        EXPECT_FALSE (steps[(size_t) i].highlight.isEmpty()) << i;
+        EXPECT_TRUE (editor->getView().getLocalBounds().contains (steps[(size_t) i].highlight)) << i;
+    }
+
+    const auto below = [] (juce::Rectangle<int> r) { return r.translated (0, 40); };
+    EXPECT_EQ (steps[0].highlight, below (panel.sectionBounds (0)));
+    EXPECT_EQ (steps[1].highlight, below (panel.partsBounds ({ "low_freq", "low_gain", "low_ms", "hpf", "high_freq", "high_gain", "high_ms", "lpf" })));
+    EXPECT_EQ (steps[2].highlight, below (panel.sectionBounds (4)));
+    EXPECT_EQ (steps[3].highlight, below (panel.sectionBounds (4)));
+    EXPECT_EQ (steps[4].highlight, below (panel.sectionBounds (5)));
+    EXPECT_EQ (steps[5].highlight, juce::Rectangle<int> (10, 9, w - 20, 22));
+    EXPECT_EQ (w, 1092);
+    EXPECT_TRUE (steps[5].text.contains (juce::String (juce::CharPointer_UTF8 ("\xe2\x98\xb0"))));
+
+    editor->showQuickTour (true);
+    auto* tour = dynamic_cast<vemo::QuickTour*> (editor->getTour());
+    ASSERT_NE (tour, nullptr);
+    EXPECT_EQ (tour->getBounds(), editor->getView().getLocalBounds());
+    EXPECT_EQ (tour->getNumSteps(), 6);
+}
+
+TEST_F (EditorOverlaysTest, TheFirstEditorShowsTheTourOnceAndLaterOnesDoNot)
+{
+    {
+        auto editor = open();
+        peerinput::ShownOnDesktop shown (*editor);
+        pumpMessagesFor (30);
+        ASSERT_NE (editor->getTour(), nullptr);
+        EXPECT_TRUE (vemo::settings::readFlag (vemo::settings::keys::quickTourSeen));
+    }
+
+    vemo::settings::releaseSettingsStore();
+    auto second = open();
+    peerinput::ShownOnDesktop shown (*second);
+    pumpMessagesFor (30);
+    EXPECT_EQ (second->getTour(), nullptr);
+
+    // The panel's hotspot still opens it, by a real click.
+    peerinput::Pointer pointer (*second);
+    pointer.click (second->getPanel().tourHotspot().getCentre().translated (0, 40).toFloat());
+    EXPECT_NE (second->getTour(), nullptr);
+}
+
+TEST_F (EditorOverlaysTest, AWindowAttachedOnALaterTurnStillGetsTheFirstRunTour)
+{
+    auto editor = open();
+    pumpMessagesFor (30);
+    EXPECT_EQ (editor->getTour(), nullptr);
+    EXPECT_FALSE (vemo::settings::readFlag (vemo::settings::keys::quickTourSeen));
+
+    // As an X11 host does: the view is created, and attached to a window in a later call.
+    juce::Component hostWindow;
+    hostWindow.setSize (editor->getWidth(), editor->getHeight());
+    hostWindow.addAndMakeVisible (*editor);
+    peerinput::ShownOnDesktop shown (hostWindow);
+    pumpMessagesFor (30);
+
+    EXPECT_NE (editor->getTour(), nullptr);
+    EXPECT_TRUE (vemo::settings::readFlag (vemo::settings::keys::quickTourSeen));
+    hostWindow.removeChildComponent (editor.get());
+}
+
+TEST_F (EditorOverlaysTest, ArmedLearnRepaintsThePanelEveryTickAndDisarmedStops)
+{
+    markTourSeen();
+    vemo::settings::setAnalyzerMode (0);
+    auto editor = open();
+    peerinput::ShownOnDesktop shown (*editor);
+    PaintProbe probe;
+    probe.setBounds (0, editor->getPanel().getHeight() - 3, 3, 3);
+    editor->getPanel().addAndMakeVisible (probe);
+    pumpMessagesFor (100);
+
+    probe.paints = 0;
+    pumpMessagesFor (330);
+    const auto idle = probe.paints;
+
+    platform.midiMap.startLearn ("midGain");
+    pumpMessagesFor (50);
+    probe.paints = 0;
+    pumpMessagesFor (330);
+    const auto armed = probe.paints;
+
+    platform.midiMap.cancelLearn();
+    pumpMessagesFor (50);
+    probe.paints = 0;
+    pumpMessagesFor (330);
+
+    EXPECT_LE (idle, 1);
+    EXPECT_GE (armed, 5);
+    EXPECT_LE (probe.paints, 1);
+    editor->getPanel().removeChildComponent (&probe);
+}
+
+TEST_F (EditorOverlaysTest, ChangeMessagesUpdateLearnMarksAndTheUndoKeysAtOnce)
+{
+    markTourSeen();
+    auto editor = open();
+    auto& bar = editor->getTopBar();
+    pumpMessagesFor (20);
+
+    auto* gain = processor.apvts.getParameter ("midGain");
+    gain->beginChangeGesture();
+    gain->setValueNotifyingHost (0.8f);
+    gain->endChangeGesture();
+    drainMessages();
+    EXPECT_TRUE (bar.undoKey.isEnabled());
+
+    platform.undo();
+    drainMessages();
+    EXPECT_FALSE (bar.undoKey.isEnabled());
+    EXPECT_TRUE (bar.redoKey.isEnabled());
+
+    // A mapping change leaves the preset display alone.
+    bar.setPreset ("Marker", "USER");
+    platform.midiMap.startLearn ("midGain");
+    drainMessages();
+    EXPECT_EQ (bar.getPresetName(), "Marker");
+}
+
+TEST_F (EditorOverlaysTest, TheBrowserOpensFromTheNamePillAtItsScaleAndClosesThroughItsCallback)
+{
+    markTourSeen();
+    auto editor = open();
+    peerinput::ShownOnDesktop shown (*editor);
+
+    editor->showAbout();
+    editor->getTopBar().onPresetNameClicked();
+    EXPECT_EQ (editor->getAboutCard(), nullptr);
+    ASSERT_NE (dynamic_cast<vemo::PresetBrowser*> (editor->getBrowser()), nullptr);
+
+    auto* overlay = dynamic_cast<vemo::GlassOverlay*> (editor->getOverlay());
+    ASSERT_NE (overlay, nullptr);
+    EXPECT_EQ (overlay->getContent(), editor->getBrowser());
+    EXPECT_EQ (overlay->getBounds(), juce::Rectangle<int> (0, 0, 1646, 852));
+    EXPECT_NEAR (overlay->getTransform().mat00, 1068.0f / 1610.0f, 1.0e-6f);
+
+    // A second click on the pill closes it again.
+    editor->getTopBar().onPresetNameClicked();
+    EXPECT_EQ (editor->getBrowser(), nullptr);
+    EXPECT_EQ (editor->getOverlay(), nullptr);
+
+    // The browser's own close (Escape) is carried out after its call has returned.
+    editor->showPresetBrowser (true);
+    auto* browser = editor->getBrowser();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_TRUE (browser->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (editor->getBrowser(), browser);
+    pumpMessagesFor (20);
+    EXPECT_EQ (editor->getBrowser(), nullptr);
+
+    // The tour closes the browser; the browser closes the tour.
+    editor->showPresetBrowser (true);
+    editor->showQuickTour (true);
+    EXPECT_EQ (editor->getBrowser(), nullptr);
+    editor->showPresetBrowser (true);
+    EXPECT_EQ (editor->getTour(), nullptr);
+    EXPECT_NE (editor->getBrowser(), nullptr);
+}
