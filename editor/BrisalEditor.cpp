@@ -2,6 +2,7 @@
 
 #include "LogoData.h"
 #include "editor/HelpTexts.h"
+#include "ui/PresetBrowser.h"
 #include "editor/PanelLayout.h"
 #include "online/Diagnostics.h"
 #include "platform/Settings.h"
@@ -101,6 +102,18 @@ BrisalEditor::BrisalEditor (BrisalProcessor& p)
     view.addAndMakeVisible (panel);
     addAndMakeVisible (view);
 
+    PresetCommands::Context commandContext;
+    commandContext.editor = this;
+    commandContext.view = &view;
+    commandContext.look = [this]() -> juce::LookAndFeel* { return &menuLook; };
+    commandContext.plateScale = [] { return (float) layoutSize().x / 900.0f; };
+    commandContext.refreshBrowser = [this] {
+        if (auto* list = dynamic_cast<vemo::PresetBrowser*> (browser))
+            list->refresh();
+    };
+    commandContext.showMessage = [this] (const juce::String& text) { showMessage (text); };
+    presetCommands = std::make_unique<PresetCommands> (brisalProcessor, std::move (commandContext));
+
     platform.changes.addChangeListener (this);
     brisalProcessor.undoManager.addChangeListener (this);
     platform.midiMap.changes.addChangeListener (this);
@@ -155,6 +168,7 @@ BrisalEditor::~BrisalEditor()
     closeOverlay();
     tour.reset();
     fileChooser.reset();
+    presetCommands.reset();
 
     if (tooltipWindow != nullptr)
         tooltipWindow->setLookAndFeel (nullptr);
@@ -383,12 +397,12 @@ void BrisalEditor::closeLater (std::function<void (BrisalEditor&)> fn)
 }
 
 //==============================================================================
-// The preset commands are built on this shell separately.
-void BrisalEditor::saveCurrentPreset() {}
-void BrisalEditor::showSaveAs() {}
-void BrisalEditor::showEditMeta (const juce::String&) {}
-void BrisalEditor::loadPresetFile() {}
-void BrisalEditor::savePresetFile() {}
+// The preset commands: save, save as, metadata and preset files.
+void BrisalEditor::saveCurrentPreset() { presetCommands->saveCurrentPreset(); }
+void BrisalEditor::showSaveAs() { presetCommands->showSaveAs(); }
+void BrisalEditor::showEditMeta (const juce::String& presetName) { presetCommands->showEditMeta (presetName); }
+void BrisalEditor::loadPresetFile() { presetCommands->loadPresetFile(); }
+void BrisalEditor::savePresetFile() { presetCommands->savePresetFile(); }
 
 //==============================================================================
 juce::AudioProcessorEditor* BrisalProcessor::createEditor()

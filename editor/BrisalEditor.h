@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/BrisalPanel.h"
+#include "editor/PresetCommands.h"
 #include "engine/BrisalProcessor.h"
 #include "online/EditorLink.h"
 #include "ui/LookAndFeels.h"
@@ -130,6 +131,7 @@ private:
     std::function<void (const juce::String&)> pendingStatus;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<PresetCommands> presetCommands;
     float scale = 1.0f;
     bool applyingScale = false;
     bool peerSeen = false;
