@@ -176,21 +176,27 @@ constexpr double fitToleranceDb = 2.0;
 constexpr double liftToleranceDb = 0.25;
 constexpr double checkFloorDb = -80.0; // deep stop-band values differ without mattering
 
-double powerDb (double power)
+// The check runs on every redesign while a ramp moves, so it compares powers against tolerances
+// turned into power ratios once, instead of taking logarithms at every grid point.
+double floorPower (double power)
 {
-    return 10.0 * std::log10 (std::max (power, 1.0e-30));
+    return std::max (power, 1.0e-30);
 }
 
 bool missesPrototype (const MatchGrid& grid, const FilterSpec& spec, const BiquadCoeffs& c)
 {
+    static const double fitRatio = std::pow (10.0, fitToleranceDb / 10.0);
+    static const double liftRatio = std::pow (10.0, liftToleranceDb / 10.0);
+    static const double checkFloor = std::pow (10.0, checkFloorDb / 10.0);
+
     const auto prototype = PrototypePolynomials::of (spec);
     const double bDc = (c.b0 + c.b1 + c.b2) * (c.b0 + c.b1 + c.b2);
     const double bNyquist = (c.b0 - c.b1 + c.b2) * (c.b0 - c.b1 + c.b2);
     const double aDc = (1.0 + c.a1 + c.a2) * (1.0 + c.a1 + c.a2);
     const double aNyquist = (1.0 - c.a1 + c.a2) * (1.0 - c.a1 + c.a2);
 
-    double prototypePeakDb = powerDb (prototype.powerAt (1.0));
-    double digitalPeakDb = -1.0e9;
+    double prototypePeak = floorPower (prototype.powerAt (1.0));
+    double digitalPeak = 0.0;
 
     for (size_t k = 0; k < grid.frequency.size(); ++k)
     {
@@ -198,23 +204,26 @@ bool missesPrototype (const MatchGrid& grid, const FilterSpec& spec, const Biqua
         const double phi[3] = { 1.0 - s, s, 4.0 * s * (1.0 - s) };
         const double numerator = bDc * phi[0] + bNyquist * phi[1] - 4.0 * c.b0 * c.b2 * phi[2];
         const double denominator = aDc * phi[0] + aNyquist * phi[1] - 4.0 * c.a2 * phi[2];
-        const double digitalDb = powerDb (numerator / denominator);
+        const double digital = floorPower (numerator / denominator);
         const double f = std::max (grid.frequency[k], lowestResponseFrequency);
-        const double prototypeDb = powerDb (prototype.powerAt (f / spec.frequency));
+        const double prototypePower = floorPower (prototype.powerAt (f / spec.frequency));
 
-        if (! std::isfinite (digitalDb))
+        if (! std::isfinite (digital))
             return true;
 
         // The last point is Nyquist itself, where a matched design cannot follow the prototype.
-        if (k + 1 < grid.frequency.size()
-            && std::abs (std::max (digitalDb, checkFloorDb) - std::max (prototypeDb, checkFloorDb)) > fitToleranceDb)
-            return true;
+        if (k + 1 < grid.frequency.size())
+        {
+            const double ratio = std::max (digital, checkFloor) / std::max (prototypePower, checkFloor);
+            if (ratio > fitRatio || ratio * fitRatio < 1.0)
+                return true;
+        }
 
-        prototypePeakDb = std::max (prototypePeakDb, prototypeDb);
-        digitalPeakDb = std::max (digitalPeakDb, digitalDb);
+        prototypePeak = std::max (prototypePeak, prototypePower);
+        digitalPeak = std::max (digitalPeak, digital);
     }
 
-    return digitalPeakDb > prototypePeakDb + liftToleranceDb;
+    return digitalPeak > prototypePeak * liftRatio;
 }
 } // namespace
 
