@@ -9,12 +9,22 @@ namespace
 {
 // Without a compositing manager X11 shows no see-through windows: the corners outside the rounded box
 // would come out black. There the dialog gets the menus' opaque base under its box.
-class KitAlertWindow : public juce::AlertWindow
+// A dialog also closes, unanswered, when its parent (the editor) is deleted: JUCE's alert keeps a plain
+// pointer to that component and would centre itself on it again at the next look-and-feel change.
+class KitAlertWindow : public juce::AlertWindow, private juce::ComponentListener
 {
 public:
-    KitAlertWindow (const juce::String& title, const juce::String& message, juce::Component* parent)
-        : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, parent)
+    KitAlertWindow (const juce::String& title, const juce::String& message, juce::Component* parentToWatch)
+        : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, parentToWatch), parent (parentToWatch)
     {
+        if (parent != nullptr)
+            parent->addComponentListener (this);
+    }
+
+    ~KitAlertWindow() override
+    {
+        if (parent != nullptr)
+            parent->removeComponentListener (this);
     }
 
     void paint (juce::Graphics& g) override
@@ -23,6 +33,25 @@ public:
             g.fillAll (theme::tintedMenuBackground());
         juce::AlertWindow::paint (g);
     }
+
+    void lookAndFeelChanged() override
+    {
+        if (! parentGone)
+            juce::AlertWindow::lookAndFeelChanged();
+    }
+
+private:
+    void componentBeingDeleted (juce::Component& component) override
+    {
+        component.removeComponentListener (this);
+        parent = nullptr;
+        parentGone = true;
+        setVisible (false);
+        exitModalState (0);
+    }
+
+    juce::Component* parent = nullptr;
+    bool parentGone = false;
 };
 
 KitAlertWindow* makeAlert (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title,

@@ -218,3 +218,21 @@ TEST_F (DialogTest, RendersEachDialogAtOneAndTwoTimes)
         answer (*alert, juce::KeyPress::escapeKey);
     }
 }
+
+TEST_F (DialogTest, ADialogWhoseParentIsDeletedClosesUnanswered)
+{
+    auto owner = std::make_unique<juce::Component>();
+    owner->setSize (300, 200);
+    int calls = 0;
+    vemo::askYesNo (owner.get(), &look, "Delete preset", "Move \"Warm\" to the trash?", "DELETE", "CANCEL", [&calls] { ++calls; });
+    ASSERT_NE (openDialog(), nullptr);
+
+    owner.reset();
+    // A look-and-feel change before the dialog is gone must not reach the deleted parent.
+    juce::LookAndFeel_V4 other;
+    juce::LookAndFeel::setDefaultLookAndFeel (&other);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    pumpMessagesFor (40);
+    EXPECT_EQ (uitest::topModal(), nullptr);
+    EXPECT_EQ (calls, 0);
+}

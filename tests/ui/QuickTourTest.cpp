@@ -198,3 +198,16 @@ TEST (QuickTour, RendersEachStepAtOneAndTwoTimes)
     }
     vemo::setAccentColour (theme::accent());
 }
+
+TEST (QuickTour, LongTitleAndTextAreCutNotSqueezed)
+{
+    vemo::setAccentColour (theme::productAccent());
+    TourOverView t ({ { "A title far too long for the card to hold in one line of type",
+                        "One two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen "
+                        "seventeen eighteen nineteen twenty twenty-one twenty-two twenty-three twenty-four twenty-five "
+                        "twenty-six twenty-seven twenty-eight twenty-nine thirty thirty-one thirty-two.",
+                        { 100, 60, 300, 120 } } });
+    for (float scale : { 1.0f, 2.0f })
+        EXPECT_TRUE (uitest::savePng (uitest::render (t.view, scale), "tour-long-text@" + juce::String ((int) scale) + "x.png"));
+    vemo::setAccentColour (theme::accent());
+}
