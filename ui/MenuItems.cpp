@@ -33,6 +33,9 @@ TipRow::TipRow (const juce::PopupMenu::Item& source, const juce::String& tooltip
     // The copy must not point back at this row, or the row would keep itself alive.
     item.customComponent = nullptr;
     setTooltip (tooltip);
+    // The menu insets custom rows by its border on both sides; the row paints over that inset so its
+    // text and highlight line up with the plain items of the same menu.
+    setPaintingIsUnclipped (true);
 }
 
 void TipRow::getIdealSize (int& idealWidth, int& idealHeight)
@@ -42,6 +45,8 @@ void TipRow::getIdealSize (int& idealWidth, int& idealHeight)
 
 void TipRow::paint (juce::Graphics& g)
 {
-    getLookAndFeel().drawPopupMenuItemWithOptions (g, getLocalBounds(), isItemHighlighted() && item.isEnabled, item, {});
+    const auto border = getLookAndFeel().getPopupMenuBorderSizeWithOptions ({});
+    getLookAndFeel().drawPopupMenuItemWithOptions (g, getLocalBounds().expanded (border, 0),
+                                                   isItemHighlighted() && item.isEnabled, item, {});
 }
 } // namespace vemo

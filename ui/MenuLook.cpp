@@ -131,8 +131,11 @@ void MenuLook::drawPopupMenuItemWithOptions (juce::Graphics& g, const juce::Rect
 void MenuLook::drawPopupMenuSectionHeaderWithOptions (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                       const juce::String& sectionName, const juce::PopupMenu::Options&)
 {
+    // The menu insets header rows by its border; their text starts where the items' text does (9 px
+    // into the full row), as far as the inset allows.
     const auto r = area.toFloat();
-    drawMenuText (g, sectionName, { r.getX() + 9.0f, r.getY(), juce::jmax (r.getWidth() - 18.0f, 0.0f), juce::jmax (r.getHeight(), 0.0f) },
+    const auto indent = juce::jmax (0.0f, 9.0f - (float) getPopupMenuBorderSizeWithOptions ({}));
+    drawMenuText (g, sectionName, { r.getX() + indent, r.getY(), juce::jmax (r.getWidth() - 2.0f * indent, 0.0f), juce::jmax (r.getHeight(), 0.0f) },
                   juce::Justification::centredLeft, theme::tintedTextDim(), 9.0f);
 }
 

@@ -109,15 +109,24 @@ TEST (MenuItems, TipItemLooksLikeThePlainItemAndCarriesTheTooltip)
     EXPECT_EQ (w, pw);
     EXPECT_EQ (h, ph);
 
-    row->setSize (200, 21);
-    juce::Image rowImage (juce::Image::ARGB, 200, 21, true);
+    // In a menu the row sits inside the item, inset by the menu's border on both sides, and still
+    // paints the whole item: text and highlight line up with the plain items around it.
+    const int border = look.getPopupMenuBorderSizeWithOptions ({});
+    juce::Component menuItemArea;
+    menuItemArea.setLookAndFeel (&look);
+    menuItemArea.setSize (200 + 2 * border, 21);
+    menuItemArea.addAndMakeVisible (row);
+    row->setBounds (border, 0, 200, 21);
+    const auto rowImage = menuItemArea.createComponentSnapshot (menuItemArea.getLocalBounds(), true, 1.0f);
+    juce::Image plainImage (juce::Image::ARGB, 200 + 2 * border, 21, true);
     {
-        juce::Graphics g (rowImage);
-        row->paint (g);
+        juce::Graphics g (plainImage);
+        look.drawPopupMenuItemWithOptions (g, plainImage.getBounds(), false, plain, {});
     }
-    const auto plainImage = paintItem (look, plain, false);
     for (int y = 0; y < 21; ++y)
-        for (int x = 0; x < 200; ++x)
+        for (int x = 0; x < plainImage.getWidth(); ++x)
             ASSERT_EQ (rowImage.getPixelAt (x, y), plainImage.getPixelAt (x, y)) << x << "," << y;
+    menuItemArea.removeChildComponent (row);
+    menuItemArea.setLookAndFeel (nullptr);
     row->setLookAndFeel (nullptr);
 }
