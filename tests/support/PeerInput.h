@@ -4,30 +4,14 @@
 #pragma once
 
 #include "tests/platform/MessagePump.h"
+#include "tests/ui/UiEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace peerinput
 {
 // Shows the component as a top-level window for the guard's lifetime.
-struct ShownOnDesktop
-{
-    explicit ShownOnDesktop (juce::Component& c, int x = 40, int y = 40) : component (c)
-    {
-        component.setTopLeftPosition (x, y);
-        component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        component.setVisible (true);
-        pumpMessagesFor (30);
-    }
-
-    ~ShownOnDesktop()
-    {
-        if (component.isOnDesktop())
-            component.removeFromDesktop();
-    }
-
-    juce::Component& component;
-};
+using ShownOnDesktop = uitest::OnDesktop;
 
 // One pointer that keeps its own clock, so that presses are not mistaken for long holds.
 class Pointer
