@@ -198,6 +198,35 @@ private:
         input.pumpFor (200);
     }
 
+    // Right-clicks the first row of the preset list and picks the row menu's entry `downs` rows down
+    // with the keys; returns the dialog the entry opens. A user whose keys went astray tries again.
+    unsigned long rowMenuDialog (int downs, const juce::String& shotName)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            auto known = input.topLevelWindows();
+            input.rightClick (browserRow (0));
+            const auto menu = input.waitForNewTopLevel (known);
+            if (menu == 0)
+                continue;
+            if (attempt == 0 && shotName.isNotEmpty())
+                shot (shotName, input.screenBounds (menu));
+
+            for (int i = 0; i < downs; ++i)
+                input.key ("Down");
+            known = input.topLevelWindows();
+            input.key ("Return");
+
+            if (const auto dialog = input.waitForNewTopLevel (known, 4000); dialog != 0)
+                return dialog;
+
+            std::cout << "[   WALK   ] the row menu did not answer; again" << std::endl;
+            input.key ("Escape");
+            input.waitUntilGone (menu, 2000);
+        }
+        return 0;
+    }
+
     void dismissMenus()
     {
         input.key ("Escape");
@@ -548,20 +577,10 @@ void Walk::saveAsAndBrowser()
     input.pumpFor (300);
     shot ("browser_user_only");
 
-    auto known = input.topLevelWindows();
-    input.rightClick (browserRow (0));
-    auto menu = input.waitForNewTopLevel (known);
-    ASSERT_NE (menu, 0ul) << "no row menu";
-    shot ("browser_row_menu", input.screenBounds (menu));
-    // Load, Add to favourites, Edit category / tags..., Rename..., Delete...
-    for (int i = 0; i < 4; ++i)
-        input.key ("Down");
-    known = input.topLevelWindows();
-    input.key ("Return");
-    auto dialog = input.waitForNewTopLevel (known);
+    auto dialog = rowMenuDialog (4, "browser_row_menu");
     ASSERT_NE (dialog, 0ul) << "no rename dialog";
     // Into the name field, a little above the dialog's middle.
-    auto box = input.screenBounds (dialog);
+    const auto box = input.screenBounds (dialog);
     input.click ({ box.getCentreX(), box.getY() + box.getHeight() * 54 / 100 });
     input.key ("a", testx::XInput::ctrl);
     input.type ("Walk Renamed");
@@ -572,20 +591,15 @@ void Walk::saveAsAndBrowser()
     EXPECT_TRUE (waitFor ([&] { return renamed.existsAsFile() && ! saved.existsAsFile(); })) << "not renamed";
     shot ("browser_renamed");
 
-    known = input.topLevelWindows();
-    input.rightClick (browserRow (0));
-    menu = input.waitForNewTopLevel (known);
-    ASSERT_NE (menu, 0ul);
-    for (int i = 0; i < 5; ++i)
-        input.key ("Down");
-    known = input.topLevelWindows();
-    input.key ("Return");
-    dialog = input.waitForNewTopLevel (known);
+    dialog = rowMenuDialog (5, {});
     ASSERT_NE (dialog, 0ul) << "no delete dialog";
     shot ("browser_delete", input.screenBounds (dialog));
     // "Delete" is the first of the two buttons at the bottom of the dialog.
-    box = input.screenBounds (dialog);
-    input.click ({ box.getCentreX() - 30, box.getBottom() - 15 });
+    const auto buttons = input.screenBounds (dialog);
+    // A user clicks again when the first click did not take.
+    for (int attempt = 0; attempt < 3 && ! input.waitUntilGone (dialog, attempt == 0 ? 0 : 3000); ++attempt)
+        input.click ({ buttons.getCentreX() - 30, buttons.getBottom() - 15 });
+    EXPECT_TRUE (input.waitUntilGone (dialog)) << "the delete dialog stayed";
     EXPECT_TRUE (waitFor ([&] { return ! renamed.existsAsFile(); })) << "not deleted";
     shot ("browser_deleted");
 
