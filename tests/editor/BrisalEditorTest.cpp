@@ -7,6 +7,7 @@
 #include "online/UpdateChecker.h"
 #include "tests/online/TestSigning.h"
 #include "tests/platform/TemporaryUserFolders.h"
+#include "tests/support/HostGestureLog.h"
 #include "tests/support/PeerInput.h"
 
 #include <gtest/gtest.h>
@@ -79,35 +80,6 @@ const MenuRow* rowNamed (const std::vector<MenuRow>& rows, const juce::String& t
 
     return nullptr;
 }
-
-// What the host hears of one parameter.
-struct HostLog : juce::AudioProcessorListener
-{
-    explicit HostLog (int index) : watched (index) {}
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        if (index == watched)
-            events.add ("set(" + juce::String (value, 1) + ")");
-    }
-
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        if (index == watched)
-            events.add ("begin");
-    }
-
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        if (index == watched)
-            events.add ("end");
-    }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    int watched;
-    juce::StringArray events;
-};
 } // namespace
 
 //==============================================================================
@@ -368,7 +340,7 @@ TEST_F (EditorTest, ControlMenuOfAChoiceOffersItsChoicesLearnAndHelp)
     EXPECT_FALSE (rows[7].isEnabled);
     EXPECT_EQ (rows[7].action, nullptr);
 
-    HostLog log (brisal::paramIndex ("os"));
+    testsupport::HostGestureLog log (brisal::paramIndex ("os"));
     processor.addListener (&log);
     rows[3].action();
     processor.removeListener (&log);
@@ -510,7 +482,7 @@ TEST_F (EditorTest, MenusKeepTheirEditorsLookWhenAnotherEditorCloses)
 
 TEST_F (EditorTest, ClosingWithDeltaOnSwitchesItOffInOneGesture)
 {
-    HostLog log (brisal::paramIndex ("delta"));
+    testsupport::HostGestureLog log (brisal::paramIndex ("delta"));
 
     {
         auto editor = open();

@@ -9,13 +9,14 @@
 
 namespace uitest
 {
-// Shows `component` as a top-level window at (x, y) for the lifetime of the guard.
+// Shows `component` as a top-level window at (x, y), with the peer's `styleFlags`, for the lifetime of the guard.
 struct OnDesktop
 {
-    explicit OnDesktop (juce::Component& c, int x = 40, int y = 40) : component (c)
+    explicit OnDesktop (juce::Component& c, int x = 40, int y = 40, int styleFlags = juce::ComponentPeer::windowIsTemporary)
+        : component (c)
     {
         component.setTopLeftPosition (x, y);
-        component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        component.addToDesktop (styleFlags);
         component.setVisible (true);
         pumpMessagesFor (30);
     }
