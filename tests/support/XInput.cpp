@@ -207,24 +207,35 @@ juce::Rectangle<int> XInput::screenBounds (unsigned long window) const
 
 unsigned long XInput::waitForNewTopLevel (const std::vector<unsigned long>& known, int timeoutMs)
 {
-    unsigned long found = 0;
-
-    waitUntil ([&]
+    const auto newWindows = [&]
     {
+        std::vector<unsigned long> found;
         for (auto w : topLevelWindows())
             if (std::find (known.begin(), known.end(), w) == known.end())
-            {
-                found = w;
-                return true;
-            }
-        return false;
-    }, timeoutMs);
+                found.push_back (w);
+        return found;
+    };
 
-    // Give the new window a moment to paint before anyone looks at it.
-    if (found != 0)
-        pump (250);
+    if (! waitUntil ([&] { return ! newWindows().empty(); }, timeoutMs))
+        return 0;
 
-    return found;
+    // Give the new window a moment to paint before anyone looks at it. A window may come with helpers
+    // of its own (shadow strips around a menu): the largest new one is the window itself.
+    pump (250);
+    unsigned long largest = 0;
+    int largestArea = 0;
+
+    for (auto w : newWindows())
+    {
+        const auto bounds = screenBounds (w);
+        if (const auto area = bounds.getWidth() * bounds.getHeight(); area > largestArea)
+        {
+            largest = w;
+            largestArea = area;
+        }
+    }
+
+    return largest;
 }
 
 bool XInput::waitUntilGone (unsigned long window, int timeoutMs)

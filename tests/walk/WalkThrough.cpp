@@ -198,10 +198,14 @@ private:
         input.pumpFor (200);
     }
 
-    // Right-clicks the first row of the preset list and picks the row menu's entry `downs` rows down
-    // with the keys; returns the dialog the entry opens. A user whose keys went astray tries again.
-    unsigned long rowMenuDialog (int downs, const juce::String& shotName)
+    // Right-clicks the first row of the preset list and clicks an entry of its menu; returns the dialog the
+    // entry opens. The menu of a user preset: Load, Add to favourites, a separator, Edit category / tags...,
+    // Rename..., Delete..., Show in folder; rows 21 units high, the separator 9, a border of 10, all drawn
+    // at the menu's scale (which the window's height gives). A user whose click went astray tries again.
+    unsigned long rowMenuDialog (float entryCentre, const juce::String& shotName)
     {
+        constexpr float menuHeight = 10.0f + 21.0f * 6.0f + 9.0f + 10.0f;
+
         for (int attempt = 0; attempt < 3; ++attempt)
         {
             auto known = input.topLevelWindows();
@@ -209,19 +213,22 @@ private:
             const auto menu = input.waitForNewTopLevel (known);
             if (menu == 0)
                 continue;
+            const auto area = input.screenBounds (menu);
             if (attempt == 0 && shotName.isNotEmpty())
-                shot (shotName, input.screenBounds (menu));
+                shot (shotName, area);
 
-            for (int i = 0; i < downs; ++i)
-                input.key ("Down");
+            const auto s = (float) area.getHeight() / menuHeight;
+            const juce::Point<int> entry { area.getCentreX(), area.getY() + juce::roundToInt (entryCentre * s) };
+            input.moveTo (entry);
             known = input.topLevelWindows();
-            input.key ("Return");
+            input.click (entry);
 
             if (const auto dialog = input.waitForNewTopLevel (known, 4000); dialog != 0)
                 return dialog;
 
+            // A click on an empty part of the list closes a menu still open.
             std::cout << "[   WALK   ] the row menu did not answer; again" << std::endl;
-            input.key ("Escape");
+            input.click (browserRow (6));
             input.waitUntilGone (menu, 2000);
         }
         return 0;
@@ -577,7 +584,7 @@ void Walk::saveAsAndBrowser()
     input.pumpFor (300);
     shot ("browser_user_only");
 
-    auto dialog = rowMenuDialog (4, "browser_row_menu");
+    auto dialog = rowMenuDialog (10.0f + 21.0f * 3.0f + 9.0f + 10.5f, "browser_row_menu"); // Rename...
     ASSERT_NE (dialog, 0ul) << "no rename dialog";
     // Into the name field, a little above the dialog's middle.
     const auto box = input.screenBounds (dialog);
@@ -591,7 +598,7 @@ void Walk::saveAsAndBrowser()
     EXPECT_TRUE (waitFor ([&] { return renamed.existsAsFile() && ! saved.existsAsFile(); })) << "not renamed";
     shot ("browser_renamed");
 
-    dialog = rowMenuDialog (5, {});
+    dialog = rowMenuDialog (10.0f + 21.0f * 4.0f + 9.0f + 10.5f, {}); // Delete...
     ASSERT_NE (dialog, 0ul) << "no delete dialog";
     shot ("browser_delete", input.screenBounds (dialog));
     // "Delete" is the first of the two buttons at the bottom of the dialog.
@@ -610,6 +617,27 @@ void Walk::saveAsAndBrowser()
 
 void Walk::sizeAndRestore()
 {
+    // The largest size, to look at the main states at twice the pixels.
+    pick ({ uiSize, 4 });
+    const auto doubleWidth = layoutWidth() * 2;
+    EXPECT_TRUE (waitFor ([&] { return host.editorArea().getWidth() == doubleWidth; })) << host.editorArea().toString();
+    shot ("ui_size_200");
+    const auto menu = openMainMenu();
+    if (menu != 0)
+    {
+        shot ("ui_size_200_main_menu", input.screenBounds (menu));
+        dismissMenus();
+    }
+    pick ({ about });
+    shot ("ui_size_200_about_card");
+    input.key ("Escape");
+    input.pumpFor (400);
+    input.click (at (namePillCentreX, namePillCentreY));
+    input.pumpFor (500);
+    shot ("ui_size_200_browser");
+    input.key ("Escape");
+    input.pumpFor (400);
+
     pick ({ uiSize, 2 });
     const auto expectedWidth = juce::roundToInt ((float) layoutWidth() * 1.25f);
     EXPECT_TRUE (waitFor ([&] { return host.editorArea().getWidth() == expectedWidth; })) << host.editorArea().toString();
@@ -670,8 +698,6 @@ void Walk::run()
                        &Walk::editsUndoAndSlots, &Walk::presetStepping, &Walk::saveAsAndBrowser, &Walk::sizeAndRestore })
     {
         std::cout << "[   WALK   ] part " << ++partNumber << std::endl;
-        if (const char* only = std::getenv ("WALK_DEBUG_PARTS"); only != nullptr && ! juce::String (only).contains ("," + juce::String (partNumber) + ","))
-            continue;
         (this->*part)();
         if (::testing::Test::HasFatalFailure())
             break;
