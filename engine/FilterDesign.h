@@ -55,6 +55,11 @@ struct MatchGrid
     std::array<double, matchGridSize> frequency {};
     std::array<double, matchGridSize> s {}; // sin²(π·f / fs), the φ1 basis value at each point
     std::array<double, matchGridSize> weight {};
+
+    // What every design reads at each point and no setting changes, worked out once per rate.
+    std::array<double, matchGridSize> phi0 {};              // 1 − s
+    std::array<double, matchGridSize> phi2 {};              // 4·s·(1 − s)
+    std::array<double, matchGridSize> responseFrequency {}; // where the prototypes are evaluated (never 0 Hz)
 };
 
 inline constexpr double butterworthQ = 0.7071067811865476;
@@ -75,4 +80,6 @@ double effectiveBellQ (double gainDb, double q);
 double eqResponseDb (const BandSettings& settings, double frequencyHz);
 // The same curve at many frequencies: the active prototypes are set up once for all of them.
 void eqResponseDb (const BandSettings& settings, std::span<const double> frequencies, std::span<double> db);
+// The same curve as power gains, 10^(dB / 10), without a logarithm per point.
+void eqResponsePower (const BandSettings& settings, std::span<const double> frequencies, std::span<double> power);
 } // namespace brisal
