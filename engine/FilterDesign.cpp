@@ -165,11 +165,40 @@ struct PointPair
 // applies a reflection and gathers the sums for the next, three passes in all.
 struct WeightedSystem
 {
+    // The column lengths and the sums of column 0 times the others, gathered as the rows come in, in
+    // two sets (even and odd pairs of rows) so that the additions of one pair need not wait for those
+    // of the last. Every pass down the grid keeps its sums so.
+    struct FirstSums
+    {
+        PointPair s00, s11, s22, s01, s02, s0b;
+    };
+
     double column[3][matchGridSize];
     double rhs[matchGridSize];
     int keptRows = 0;
 
-    bool solve (double (&x)[3]) noexcept
+    static FirstSums noSums() noexcept
+    {
+        const auto zero = PointPair::broadcast (0.0);
+        return { zero, zero, zero, zero, zero, zero };
+    }
+
+    // Rows i and i + 1.
+    void setRows (size_t i, PointPair a0, PointPair a1, PointPair a2, PointPair b, FirstSums& t) noexcept
+    {
+        a0.store (&column[0][i]);
+        a1.store (&column[1][i]);
+        a2.store (&column[2][i]);
+        b.store (&rhs[i]);
+        t.s00 = t.s00 + a0 * a0;
+        t.s11 = t.s11 + a1 * a1;
+        t.s22 = t.s22 + a2 * a2;
+        t.s01 = t.s01 + a0 * a1;
+        t.s02 = t.s02 + a0 * a2;
+        t.s0b = t.s0b + a0 * b;
+    }
+
+    bool solve (const FirstSums& even, const FirstSums& odd, double (&x)[3]) noexcept
     {
         if (keptRows < 3)
             return false;
@@ -179,31 +208,6 @@ struct WeightedSystem
         const double secondLaneOnly[2] = { 0.0, 1.0 };
         const auto secondLane = whereGreater (PointPair::load (secondLaneOnly), zero);
 
-        // Every pass keeps two sets of sums (even and odd pairs of rows), so that the additions of
-        // one pair need not wait for those of the last.
-
-        // Pass 1: the column lengths and the sums of column 0 times the others.
-        struct FirstSums
-        {
-            PointPair s00, s11, s22, s01, s02, s0b;
-        };
-        FirstSums even { zero, zero, zero, zero, zero, zero }, odd = even;
-        auto gatherFirst = [this] (size_t i, FirstSums& t) noexcept
-        {
-            const auto a0 = PointPair::load (&column[0][i]), a1 = PointPair::load (&column[1][i]);
-            const auto a2 = PointPair::load (&column[2][i]), b = PointPair::load (&rhs[i]);
-            t.s00 = t.s00 + a0 * a0;
-            t.s11 = t.s11 + a1 * a1;
-            t.s22 = t.s22 + a2 * a2;
-            t.s01 = t.s01 + a0 * a1;
-            t.s02 = t.s02 + a0 * a2;
-            t.s0b = t.s0b + a0 * b;
-        };
-        for (size_t i = 0; i < n; i += 4)
-        {
-            gatherFirst (i, even);
-            gatherFirst (i + 2, odd);
-        }
         const auto s01 = even.s01 + odd.s01, s02 = even.s02 + odd.s02, s0b = even.s0b + odd.s0b;
 
         const double squares[3] = { (even.s00 + odd.s00).sum(), (even.s11 + odd.s11).sum(), (even.s22 + odd.s22).sum() };
@@ -531,7 +535,7 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
     WeightedSystem system;
     int keptRows = 0;
 
-    for (size_t k = 0; k < (size_t) matchGridSize; k += 2)
+    auto fitPair = [&] (size_t k, WeightedSystem::FirstSums& sums) noexcept
     {
         const auto phi0 = PointPair::load (&grid.phi0[k]), phi1 = PointPair::load (&grid.s[k]);
         const auto phi2 = PointPair::load (&grid.phi2[k]);
@@ -551,21 +555,25 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
         const auto isKept = whereGreater (scaledTarget, negligible * denominator);
         const auto w = PointPair::load (&grid.weight[k]);
         const auto rowScale = (w * denominator * denominator * reciprocal).keptWhere (isKept);
-        (rowScale * phi0).store (&system.column[0][k]);
-        (rowScale * phi1).store (&system.column[1][k]);
-        (rowScale * phi2).store (&system.column[2][k]);
-        w.keptWhere (isKept).store (&system.rhs[k]);
+        system.setRows (k, rowScale * phi0, rowScale * phi1, rowScale * phi2, w.keptWhere (isKept), sums);
         keptRows += PointPair::countOf (isKept);
+    };
+
+    auto even = WeightedSystem::noSums(), odd = even;
+    for (size_t k = 0; k < (size_t) matchGridSize; k += 4)
+    {
+        fitPair (k, even);
+        fitPair (k + 2, odd);
     }
+    system.keptRows = keptRows;
     {
         double peaks[2];
         prototypePeak.store (peaks);
         powers.prototypePeak = std::max (peaks[0], peaks[1]);
     }
-    system.keptRows = keptRows;
 
     double fit[3] = {};
-    const bool solved = system.solve (fit);
+    const bool solved = system.solve (even, odd, fit);
 
     const double u = std::sqrt (std::max (0.0, fit[0]));
     const double v = std::sqrt (std::max (0.0, fit[1]));
