@@ -204,8 +204,8 @@ void BrisalEditor::layoutContent()
     setResizeLimits (juce::roundToInt ((float) w * minScale), juce::roundToInt ((float) (h + topBarHeight) * minScale),
                      juce::roundToInt ((float) w * maxScale), juce::roundToInt ((float) (h + topBarHeight) * maxScale));
 
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio (h + topBarHeight > 0 ? (double) w / (double) (h + topBarHeight) : 0.0);
+    if (auto* aspect = getConstrainer())
+        aspect->setFixedAspectRatio (h + topBarHeight > 0 ? (double) w / (double) (h + topBarHeight) : 0.0);
 }
 
 juce::Rectangle<int> BrisalEditor::displayAreaFor (const juce::Component& component)

@@ -351,11 +351,9 @@ void BrisalPanel::setParameterValue (const juce::String& id, float normalisedVal
 
 juce::RangedAudioParameter* BrisalPanel::bandParameter (int band, bool gain) const
 {
-    static const char* const frequencyIds[] = { "lowFreq", "midFreq", "highFreq" };
-    static const char* const gainIds[] = { "lowGain", "midGain", "highGain" };
     if (band < 0 || band >= numBands)
         return nullptr;
-    return parameter (editSideId (gain ? gainIds[band] : frequencyIds[band]));
+    return parameter (editSideId (gain ? bandGainIds[band] : bandFrequencyIds[band]));
 }
 
 void BrisalPanel::setMidQ (float q)
@@ -369,21 +367,19 @@ void BrisalPanel::setMidQ (float q)
 
 void BrisalPanel::nudgeBand (int band, double octaves, double db)
 {
-    static const char* const frequencyIds[] = { "lowFreq", "midFreq", "highFreq" };
-    static const char* const gainIds[] = { "lowGain", "midGain", "highGain" };
     if (band < 0 || band >= numBands)
         return;
     if (octaves != 0.0)
         if (auto* p = bandParameter (band, false))
         {
             const auto f = p->convertFrom0to1 (p->getValue()) * std::pow (2.0, octaves);
-            setParameterValue (frequencyIds[band], p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue ((float) f)));
+            setParameterValue (bandFrequencyIds[band], p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue ((float) f)));
         }
     if (db != 0.0)
         if (auto* p = bandParameter (band, true))
         {
             const auto g = p->convertFrom0to1 (p->getValue()) + db;
-            setParameterValue (gainIds[band], p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue ((float) g)));
+            setParameterValue (bandGainIds[band], p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue ((float) g)));
         }
 }
 
@@ -400,22 +396,19 @@ void BrisalPanel::setSolo (int band, bool on)
 
 void BrisalPanel::resetBand (int band)
 {
-    static const char* const gainIds[] = { "lowGain", "midGain", "highGain" };
     if (band < 0 || band >= numBands)
         return;
-    if (auto* p = parameter (gainIds[band]))
-        setParameterValue (gainIds[band], p->getDefaultValue());
+    if (auto* p = parameter (bandGainIds[band]))
+        setParameterValue (bandGainIds[band], p->getDefaultValue());
     if (band == 1)
         setMidQ (1.0f);
 }
 
 void BrisalPanel::copyBandToOtherSide (int band)
 {
-    static const char* const frequencyIds[] = { "lowFreq", "midFreq", "highFreq" };
-    static const char* const gainIds[] = { "lowGain", "midGain", "highGain" };
     if (band < 0 || band >= numBands)
         return;
-    juce::StringArray ids { frequencyIds[band], gainIds[band] };
+    juce::StringArray ids { bandFrequencyIds[band], bandGainIds[band] };
     if (band == 1)
         ids.add ("midQ");
     const bool fromB = editSide() == 2;

@@ -90,6 +90,9 @@ public:
     //==============================================================================
     // Geometry and state, for the editor and for tests.
     static constexpr int numBands = 3;
+    // The band parameters by band: low, mid, high.
+    static constexpr const char* bandFrequencyIds[numBands] = { "lowFreq", "midFreq", "highFreq" };
+    static constexpr const char* bandGainIds[numBands] = { "lowGain", "midGain", "highGain" };
     int stereoMode() const;
     int editSide() const;
     int controlAt (juce::Point<float> point) const;

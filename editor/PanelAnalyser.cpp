@@ -21,7 +21,7 @@ double PanelAnalyser::Screen::xToFrequency (double x) const
 PanelAnalyser::PanelAnalyser() : fftBuffer ((size_t) fftSize * 2, 0.0f)
 {
     for (int i = 0; i < fftSize; ++i)
-        window[(size_t) i] = 0.5f - 0.5f * std::cos ((float) i * 6.2831855f / (float) fftSize);
+        hannWindow[(size_t) i] = 0.5f - 0.5f * std::cos ((float) i * 6.2831855f / (float) fftSize);
     spectrumDb.fill (binFloorDb);
 }
 
@@ -45,7 +45,7 @@ int PanelAnalyser::drain (brisal::AnalyserFifo& fifo)
         {
             const float x = fifo.sampleAt (read + (uint32_t) k);
             // One non-finite sample would turn every bin into NaN for as long as it stays in the history.
-            history[historyWritePos] = std::isfinite (x) ? x : 0.0f;
+            spectrumHistory[historyWritePos] = std::isfinite (x) ? x : 0.0f;
             historyWritePos = (historyWritePos + 1) % (unsigned) fftSize;
         }
         fifo.setReadPosition (read + (uint32_t) n);
@@ -66,7 +66,7 @@ bool PanelAnalyser::update (bool samplesArrived, double sampleRate, const Screen
 void PanelAnalyser::clearDisplay()
 {
     spectrumDb.fill (binFloorDb);
-    outline.clear();
+    spectrumPath.clear();
 }
 
 void PanelAnalyser::fall()
@@ -78,7 +78,7 @@ void PanelAnalyser::fall()
 void PanelAnalyser::analyse (double fs)
 {
     for (int i = 0; i < fftSize; ++i)
-        fftBuffer[(size_t) i] = history[(historyWritePos + (unsigned) i) % (unsigned) fftSize] * window[(size_t) i];
+        fftBuffer[(size_t) i] = spectrumHistory[(historyWritePos + (unsigned) i) % (unsigned) fftSize] * hannWindow[(size_t) i];
     std::fill (fftBuffer.begin() + fftSize, fftBuffer.end(), 0.0f);
     fft.performFrequencyOnlyForwardTransform (fftBuffer.data());
 
@@ -99,13 +99,13 @@ void PanelAnalyser::analyse (double fs)
 
 bool PanelAnalyser::buildPath (double fs, const Screen& screen)
 {
-    outline.clear();
+    spectrumPath.clear();
     const float top = screen.rect.getY() + 18.0f;
     const float bottom = screen.rect.getBottom() - 4.0f;
     const double binsPerHz = fftSize / fs;
     bool visible = false;
 
-    outline.startNewSubPath (screen.plotLeft, bottom);
+    spectrumPath.startNewSubPath (screen.plotLeft, bottom);
     for (float x = screen.plotLeft; x <= screen.plotRight; x += 2.0f)
     {
         const int lo = juce::jlimit (1, numBins - 1, (int) std::floor (screen.xToFrequency (x - 1.0) * binsPerHz));
@@ -125,10 +125,10 @@ bool PanelAnalyser::buildPath (double fs, const Screen& screen)
                 level = std::max (level, spectrumDb[(size_t) j]);
         }
         const float y = juce::jlimit (top, bottom, bottom - (level - shownFloorDb) / (shownTopDb - shownFloorDb) * (bottom - top));
-        outline.lineTo (x, y);
+        spectrumPath.lineTo (x, y);
         visible = visible || level > shownFloorDb;
     }
-    outline.lineTo (screen.plotRight, bottom);
-    outline.closeSubPath();
+    spectrumPath.lineTo (screen.plotRight, bottom);
+    spectrumPath.closeSubPath();
     return visible;
 }

@@ -46,21 +46,21 @@ public:
     // Forgets the levels and the outline (the history stays, as the mode switch wants it).
     void clearDisplay();
 
-    const juce::Path& path() const noexcept { return outline; }
+    const juce::Path& path() const noexcept { return spectrumPath; }
     float binLevelDb (int bin) const noexcept { return spectrumDb[(size_t) bin]; }
     unsigned historyPosition() const noexcept { return historyWritePos; }
-    float historySample (int i) const noexcept { return history[(size_t) i]; }
+    float historySample (int i) const noexcept { return spectrumHistory[(size_t) i]; }
 
 private:
     void analyse (double sampleRate);
     void fall();
     bool buildPath (double sampleRate, const Screen& screen);
 
-    std::array<float, fftSize> history {};
+    std::array<float, fftSize> spectrumHistory {};
     unsigned historyWritePos = 0;
-    std::array<float, fftSize> window {};
+    std::array<float, fftSize> hannWindow {};
     juce::dsp::FFT fft { fftOrder };
     std::vector<float> fftBuffer;
     std::array<float, numBins> spectrumDb {};
-    juce::Path outline;
+    juce::Path spectrumPath;
 };
