@@ -47,7 +47,7 @@ Denominator denominatorOf (const FilterSpec& spec, double a)
 
 double shelfAmplitude (const FilterSpec& spec)
 {
-    return std::pow (10.0, spec.gain / 40.0);
+    return gainAmplitude (spec.gain);
 }
 
 // The prototype as N(s) / D(s), each n2·s² + n1·s + n0 with s normalised to ω0: evaluated at s = j·x
@@ -488,14 +488,24 @@ BiquadCoeffs designBilinearHighPass (double sampleRate, double frequency, double
     return c;
 }
 
+double gainAmplitude (double gainDb)
+{
+    return std::pow (10.0, gainDb / 40.0);
+}
+
 BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
+{
+    if (spec.type == BandType::highPass)
+        return designBilinearHighPass (grid.sampleRate, spec.frequency, spec.q);
+    return designMatchedBiquad (grid, spec, shelfAmplitude (spec));
+}
+
+BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec, double amplitude)
 {
     const double fs = grid.sampleRate;
 
     if (spec.type == BandType::highPass)
         return designBilinearHighPass (fs, spec.frequency, spec.q);
-
-    const double amplitude = shelfAmplitude (spec);
 
     // Poles: the matched-z transform of the prototype's poles.
     const auto [b, c] = denominatorOf (spec, amplitude);

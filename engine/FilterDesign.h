@@ -68,6 +68,9 @@ inline constexpr double shelfQ = 0.55;
 std::complex<double> prototypeResponse (const FilterSpec& spec, double frequencyHz);
 void buildMatchGrid (MatchGrid& grid, double sampleRate);
 BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec);
+// The same with A = 10^(gain / 40) given, for a caller that redesigns a section whose gain stands still.
+BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec, double amplitude);
+double gainAmplitude (double gainDb); // 10^(gain / 40)
 BiquadCoeffs designBilinearHighPass (double sampleRate, double frequency, double q);
 // The bilinear transform of any prototype, prewarped at its frequency (clamped below Nyquist): the safe
 // design a matched fit falls back to when it misses the prototype.
