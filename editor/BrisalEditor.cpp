@@ -167,7 +167,6 @@ BrisalEditor::~BrisalEditor()
 
     closeOverlay();
     tour.reset();
-    fileChooser.reset();
     presetCommands.reset();
 
     if (tooltipWindow != nullptr)

@@ -130,7 +130,6 @@ private:
     juce::Component* aboutCard = nullptr;
     std::function<void (const juce::String&)> pendingStatus;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
-    std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<PresetCommands> presetCommands;
     float scale = 1.0f;
     bool applyingScale = false;

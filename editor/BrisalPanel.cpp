@@ -3,6 +3,7 @@
 #include "editor/BrisalPanel.h"
 
 #include "UiData.h"
+#include "editor/PanelSections.h"
 #include "ui/MenuLook.h"
 
 #include <cmath>
@@ -35,22 +36,6 @@ bool hasNumber (const juce::var& object, const char* key)
 {
     const auto& v = object[key];
     return v.isInt() || v.isInt64() || v.isDouble();
-}
-
-// "hpf" owns "hpf0".."hpf5": the name itself or the name followed by digits only.
-bool belongsTo (const juce::String& partName, const juce::String& groupName)
-{
-    if (partName == groupName)
-        return true;
-    if (! partName.startsWith (groupName) || partName.length() == groupName.length())
-        return false;
-    return partName.substring (groupName.length()).containsOnly ("0123456789");
-}
-
-juce::Rectangle<int> roundRect (juce::Rectangle<float> r)
-{
-    return { juce::roundToInt (r.getX()), juce::roundToInt (r.getY()), juce::roundToInt (r.getWidth()),
-             juce::roundToInt (r.getHeight()) };
 }
 } // namespace
 
@@ -193,58 +178,17 @@ float BrisalPanel::gainToY (double gainDb) const
 
 juce::Rectangle<float> BrisalPanel::unionOfParts (const juce::StringArray& names) const
 {
-    juce::Rectangle<float> u;
-    for (auto& [name, part] : parts)
-    {
-        if (part.box.isEmpty())
-            continue;
-        bool member = false;
-        for (auto& group : names)
-            member = member || belongsTo (name, group);
-        if (member)
-            u = u.isEmpty() ? part.box : u.getUnion (part.box);
-    }
-    return u;
+    return panelsections::unionOfParts (parts, names);
 }
 
 juce::Rectangle<int> BrisalPanel::partsBounds (const juce::StringArray& names) const
 {
-    const auto u = unionOfParts (names);
-    if (u.isEmpty())
-        return {};
-    const int x0 = juce::roundToInt (u.getX() - 14.0f), y0 = juce::roundToInt (u.getY() - 57.0f);
-    const int x1 = juce::roundToInt (u.getRight() + 14.0f), y1 = juce::roundToInt (u.getBottom() + 10.0f);
-    return { x0, y0, x1 - x0, y1 - y0 };
+    return panelsections::partsBounds (parts, names);
 }
 
 juce::Rectangle<int> BrisalPanel::sectionBounds (int section) const
 {
-    switch (section)
-    {
-        case 0:
-            return roundRect (screenRect.expanded (6.0f));
-        case 1:
-            return partsBounds ({ "low_freq", "low_gain", "hpf" });
-        case 2:
-            return partsBounds ({ "mid_freq", "mid_gain", "mid_q" });
-        case 3:
-            return partsBounds ({ "high_freq", "high_gain", "lpf" });
-        case 4:
-        {
-            const auto u = unionOfParts ({ "step", "range", "stmode", "edit" });
-            const float m = parts.count ("stmode0") > 0 ? 6.0f : 50.0f;
-            return roundRect ({ u.getX() - m, u.getY() - 4.0f, u.getWidth() + m + 4.0f, u.getHeight() + 8.0f });
-        }
-        case 5:
-        {
-            const auto o = partsBounds ({ "iron", "output", "autogain", "delta" });
-            const int a = partsBounds ({ "low_freq" }).getY();
-            const int d = partsBounds ({ "low_freq", "hpf" }).getBottom();
-            return { o.getX(), juce::jmin (a, d), o.getWidth(), juce::jmax (0, d - a) };
-        }
-        default:
-            return {};
-    }
+    return panelsections::sectionBounds (parts, screenRect, section);
 }
 
 juce::Rectangle<int> BrisalPanel::tourHotspot() const
@@ -391,7 +335,7 @@ int BrisalPanel::soloRequestFor (int band) const
 void BrisalPanel::setSolo (int band, bool on)
 {
     processor.soloRequest.store (on && band >= 0 ? soloRequestFor (band) : -1, std::memory_order_relaxed);
-    repaint (roundRect (screenRect));
+    repaint (screenRect.toNearestInt());
 }
 
 void BrisalPanel::resetBand (int band)
@@ -443,7 +387,7 @@ void BrisalPanel::setAnalyzerMode (int mode)
     {
         spectrumVisible = false;
         spectrum.clearDisplay();
-        repaint (roundRect (screenRect));
+        repaint (screenRect.toNearestInt());
     }
 }
 

@@ -460,10 +460,8 @@ namespace
 {
 using LevelReadings = std::array<std::atomic<float>, 2>;
 
-void storeLevels (const float* left, const float* right, int n, LevelReadings& peaks, LevelReadings& rmsLevels) noexcept
+void storeLevels (const float (&peak)[2], const float (&rms)[2], LevelReadings& peaks, LevelReadings& rmsLevels) noexcept
 {
-    float peak[2], rms[2];
-    brisal::measurePeakRms (left, right, n, peak, rms);
     for (size_t ch = 0; ch < 2; ++ch)
     {
         peaks[ch].store (peak[ch], std::memory_order_relaxed);
@@ -474,14 +472,16 @@ void storeLevels (const float* left, const float* right, int n, LevelReadings& p
 
 void BrisalProcessor::measureInput (const float* left, const float* right, int n) noexcept
 {
-    storeLevels (left, right, n, inputPeak, inputRms);
+    float peak[2], rms[2];
+    brisal::measurePeakRms (left, right, n, peak, rms);
+    storeLevels (peak, rms, inputPeak, inputRms);
 }
 
 void BrisalProcessor::measureOutput (const float* left, const float* right, int n) noexcept
 {
-    storeLevels (left, right, n, outputPeak, outputRms);
-
-    const auto stereo = brisal::measureCorrelation (left, right, n);
+    float peak[2], rms[2];
+    const auto stereo = brisal::measureAll (left, right, n, peak, rms);
+    storeLevels (peak, rms, outputPeak, outputRms);
     widthDb.store (stereo.widthDb, std::memory_order_relaxed);
     correlation.store (stereo.correlation, std::memory_order_relaxed);
 }

@@ -3,6 +3,7 @@
 #include "engine/ParameterLayout.h"
 #include "engine/Ramp.h"
 #include "engine/StereoBiquads.h"
+#include "engine/StereoRuns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -283,39 +284,19 @@ bool EqEngine::process (float* left, float* right, int numSamples) noexcept
             chunkLeft = chunkSize;
         }
 
-        const int length = std::min (chunkLeft, numSamples - done);
-        chunkLeft -= length;
-        processChunk (left + done, right + done, length);
+        // Without a running ramp nothing changes at the chunk boundaries of this block: one run to
+        // its end, keeping the place in the chunk for a ramp that starts later.
+        const int length = isRamping() ? std::min (chunkLeft, numSamples - done) : numSamples - done;
+        chunkLeft = remainingInChunk<chunkSize> (chunkLeft, length);
+        processRun (left + done, right + done, length);
         done += length;
     }
 
     return true;
 }
 
-void EqEngine::processChunk (float* left, float* right, int numSamples) noexcept
+void EqEngine::processRun (float* left, float* right, int numSamples) noexcept
 {
-    // Channel 0 at even and channel 1 at odd indices, so that one register holds both.
-    alignas (16) double xy[2 * chunkSize];
-    const bool isMidSide = stereoMode == stereoModeMs;
-
-    if (isMidSide)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double l = left[i], r = right[i];
-            xy[2 * i] = (l + r) / 2.0;
-            xy[2 * i + 1] = (l - r) / 2.0;
-        }
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            xy[2 * i] = left[i];
-            xy[2 * i + 1] = right[i];
-        }
-    }
-
     const Side& sideA = sections[0];
     const Side& sideOfChannel1 = usesSideB() ? sections[1] : sections[0];
 
@@ -346,7 +327,25 @@ void EqEngine::processChunk (float* left, float* right, int numSamples) noexcept
         sectionIndex[count++] = k;
     }
 
-    runStereoCascade (cascade, count, xy, numSamples);
+    // Channel 0 at even and channel 1 at odd indices, so that one register holds both.
+    alignas (16) double xy[2 * runSize];
+    const bool isMidSide = stereoMode == stereoModeMs;
+
+    for (int start = 0; start < numSamples; start += runSize)
+    {
+        const int n = std::min (runSize, numSamples - start);
+        if (isMidSide)
+            interleaveMidSide (left + start, right + start, xy, n);
+        else
+            interleave (left + start, right + start, xy, n);
+
+        runStereoCascade (cascade, count, xy, n);
+
+        if (isMidSide)
+            deinterleaveMidSide (xy, left + start, right + start, n);
+        else
+            deinterleave (xy, left + start, right + start, n);
+    }
 
     for (int m = 0; m < count; ++m)
     {
@@ -355,23 +354,6 @@ void EqEngine::processChunk (float* left, float* right, int numSamples) noexcept
             states[0][k] = cascade[m].getState (0);
         if (sideOfChannel1[k].active)
             states[1][k] = cascade[m].getState (1);
-    }
-
-    if (isMidSide)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] = (float) (xy[2 * i] + xy[2 * i + 1]);
-            right[i] = (float) (xy[2 * i] - xy[2 * i + 1]);
-        }
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] = (float) xy[2 * i];
-            right[i] = (float) xy[2 * i + 1];
-        }
     }
 }
 } // namespace brisal

@@ -76,7 +76,9 @@ private:
     void advanceRamps() noexcept;
     void clearStates() noexcept;
     bool usesSideB() const noexcept { return stereoMode != stereoModeSt; }
-    void processChunk (float* left, float* right, int numSamples) noexcept;
+    // Samples with the same coefficients: a chunk while ramps run, else the rest of the block.
+    void processRun (float* left, float* right, int numSamples) noexcept;
+    static constexpr int runSize = 128; // samples converted to double at a time
 
     std::array<Side, numSides> sections;
     std::array<std::array<BiquadState, numSections>, 2> states {};

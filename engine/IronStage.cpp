@@ -2,6 +2,7 @@
 
 #include "engine/Ramp.h"
 #include "engine/StereoBiquads.h"
+#include "engine/StereoRuns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,15 +79,15 @@ void IronStage::processIron (float* left, float* right, int numSamples) noexcept
         return;
 
     // Both channels side by side: the sections hold the left and right state in one register.
-    StereoBiquad pre, bell, shelf;
+    StereoBiquad pre, colour[2]; // colour: the bell, then the shelf
     for (int ch = 0; ch < 2; ++ch)
     {
         pre.setState (ch, channels[(size_t) ch].pre.state);
-        bell.setState (ch, channels[(size_t) ch].bell.state);
-        shelf.setState (ch, channels[(size_t) ch].shelf.state);
+        colour[0].setState (ch, channels[(size_t) ch].bell.state);
+        colour[1].setState (ch, channels[(size_t) ch].shelf.state);
     }
 
-    alignas (16) double xy[2 * chunkSize];
+    alignas (16) double xy[2 * runSize];
 
     int done = 0;
     while (done < numSamples)
@@ -101,14 +102,15 @@ void IronStage::processIron (float* left, float* right, int numSamples) noexcept
             chunkLeft = chunkSize;
         }
 
-        const int length = std::min (chunkLeft, numSamples - done);
-        chunkLeft -= length;
+        // While the amount stands still, the coefficients stay for the rest of the block.
+        const int length = amount.isSmoothing() ? std::min (chunkLeft, numSamples - done) : numSamples - done;
+        chunkLeft = remainingInChunk<chunkSize> (chunkLeft, length);
 
         for (int ch = 0; ch < 2; ++ch)
         {
             pre.setCoefficients (ch, channels[(size_t) ch].pre.coeffs);
-            bell.setCoefficients (ch, channels[(size_t) ch].bell.coeffs);
-            shelf.setCoefficients (ch, channels[(size_t) ch].shelf.coeffs);
+            colour[0].setCoefficients (ch, channels[(size_t) ch].bell.coeffs);
+            colour[1].setCoefficients (ch, channels[(size_t) ch].shelf.coeffs);
         }
 
         const double x = amount.getCurrentValue();
@@ -118,24 +120,17 @@ void IronStage::processIron (float* left, float* right, int numSamples) noexcept
             currentDrive = maxDrive * std::pow (std::max (x, 0.0) / 10.0, driveCurve);
         }
 
-        for (int i = 0; i < length; ++i)
+        for (int start = done; start < done + length; start += runSize)
         {
-            xy[2 * i] = left[done + i];
-            xy[2 * i + 1] = right[done + i];
-        }
+            const int n = std::min (runSize, done + length - start);
+            interleave (left + start, right + start, xy, n);
 
-        if (currentDrive > smallestDrive)
-            saturateAndColour (pre, bell, shelf, currentDrive, xy, length);
-        else
-        {
-            runStereoCascade (&bell, 1, xy, length);
-            runStereoCascade (&shelf, 1, xy, length);
-        }
+            if (currentDrive > smallestDrive)
+                saturateAndColour (pre, colour, currentDrive, xy, n);
+            else
+                runStereoCascade (colour, 2, xy, n);
 
-        for (int i = 0; i < length; ++i)
-        {
-            left[done + i] = (float) xy[2 * i];
-            right[done + i] = (float) xy[2 * i + 1];
+            deinterleave (xy, left + start, right + start, n);
         }
 
         done += length;
@@ -144,44 +139,52 @@ void IronStage::processIron (float* left, float* right, int numSamples) noexcept
     for (int ch = 0; ch < 2; ++ch)
     {
         channels[(size_t) ch].pre.state = pre.getState (ch);
-        channels[(size_t) ch].bell.state = bell.getState (ch);
-        channels[(size_t) ch].shelf.state = shelf.getState (ch);
+        channels[(size_t) ch].bell.state = colour[0].getState (ch);
+        channels[(size_t) ch].shelf.state = colour[1].getState (ch);
     }
 
     if (! amount.isSmoothing() && amount.getCurrentValue() <= 0.0)
         clearStates();
 }
 
-void IronStage::saturateAndColour (StereoBiquad& pre, StereoBiquad& bell, StereoBiquad& shelf, double drive, double* xy,
+void IronStage::saturateAndColour (StereoBiquad& pre, StereoBiquad (&colour)[2], double drive, double* xy,
                                    int numSamples) noexcept
 {
     // Only the difference between the soft curve and its linear part is added: the dry signal passes
     // unchanged and small signals gain mainly odd harmonics.
-    // Division is the slow unit here: the scaling back by the drive is a multiplication by its
-    // inverse, which moves the added term by an ulp at most (far below -120 dB of the signal).
+    // Division and square root share one slow unit, so neither is used per sample: the scaling back
+    // by the drive is a multiplication by its inverse, and 1 / sqrt (1 + u^2) starts from the
+    // processor's single-precision estimate, refined twice by Newton's step in double precision
+    // (relative error below 1e-13, i.e. far below -120 dB of the signal). Beyond |u| = 1e8 the curve
+    // is 1 to the last bit, so u is limited there first and the estimate never overflows.
+    // The chunk goes through in three passes (pre-emphasis, curve, colour filters), so that only the
+    // filters' own recurrences chain from one sample to the next.
 #if defined(__SSE2__)
+    alignas (16) double emphasised[2 * runSize];
+    std::copy (xy, xy + 2 * numSamples, emphasised);
+    runStereoCascade (&pre, 1, emphasised, numSamples);
+
     const __m128d d = _mm_set1_pd (drive);
     const __m128d inverseDrive = _mm_set1_pd (1.0 / drive);
     const __m128d one = _mm_set1_pd (1.0);
-    detail::SectionRegisters p { _mm_load_pd (pre.z1), _mm_load_pd (pre.z2) };
-    detail::SectionRegisters b { _mm_load_pd (bell.z1), _mm_load_pd (bell.z2) };
-    detail::SectionRegisters s { _mm_load_pd (shelf.z1), _mm_load_pd (shelf.z2) };
+    const __m128d half = _mm_set1_pd (0.5);
+    const __m128d threeHalves = _mm_set1_pd (1.5);
+    const __m128d limit = _mm_set1_pd (1.0e8);
+    const __m128d negativeLimit = _mm_set1_pd (-1.0e8);
 
     for (int i = 0; i < numSamples; ++i)
     {
+        const __m128d u = _mm_mul_pd (d, _mm_load_pd (emphasised + 2 * i));
+        const __m128d limited = _mm_min_pd (_mm_max_pd (u, negativeLimit), limit);
+        const __m128d v = _mm_add_pd (one, _mm_mul_pd (limited, limited));
+        const __m128d halfV = _mm_mul_pd (half, v);
+        __m128d g = _mm_cvtps_pd (_mm_rsqrt_ps (_mm_cvtpd_ps (v)));
+        g = _mm_mul_pd (g, _mm_sub_pd (threeHalves, _mm_mul_pd (halfV, _mm_mul_pd (g, g))));
+        g = _mm_mul_pd (g, _mm_sub_pd (threeHalves, _mm_mul_pd (halfV, _mm_mul_pd (g, g))));
+        const __m128d soft = _mm_mul_pd (limited, g);
         const __m128d x = _mm_load_pd (xy + 2 * i);
-        const __m128d u = _mm_mul_pd (d, detail::tick (pre, p, x));
-        const __m128d soft = _mm_div_pd (u, _mm_sqrt_pd (_mm_add_pd (one, _mm_mul_pd (u, u))));
-        const __m128d w = _mm_add_pd (x, _mm_mul_pd (_mm_sub_pd (soft, u), inverseDrive));
-        _mm_store_pd (xy + 2 * i, detail::tick (shelf, s, detail::tick (bell, b, w)));
+        _mm_store_pd (xy + 2 * i, _mm_add_pd (x, _mm_mul_pd (_mm_sub_pd (soft, u), inverseDrive)));
     }
-
-    _mm_store_pd (pre.z1, p.z1);
-    _mm_store_pd (pre.z2, p.z2);
-    _mm_store_pd (bell.z1, b.z1);
-    _mm_store_pd (bell.z2, b.z2);
-    _mm_store_pd (shelf.z1, s.z1);
-    _mm_store_pd (shelf.z2, s.z2);
 #else
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -195,8 +198,7 @@ void IronStage::saturateAndColour (StereoBiquad& pre, StereoBiquad& bell, Stereo
         }
         pre.setState (ch, ps);
     }
-    runStereoCascade (&bell, 1, xy, numSamples);
-    runStereoCascade (&shelf, 1, xy, numSamples);
 #endif
+    runStereoCascade (colour, 2, xy, numSamples);
 }
 } // namespace brisal

@@ -17,6 +17,7 @@ public:
     static constexpr double maxAmount = 10.0;
     static constexpr double rampSeconds = 0.05;
     static constexpr int chunkSize = 32;
+    static constexpr int runSize = 128; // samples converted to double at a time
 
     IronStage();
 
@@ -43,7 +44,7 @@ private:
     };
 
     void updateIronFilters();
-    static void saturateAndColour (StereoBiquad& pre, StereoBiquad& bell, StereoBiquad& shelf, double drive, double* xy,
+    static void saturateAndColour (StereoBiquad& pre, StereoBiquad (&colour)[2], double drive, double* xy,
                                    int numSamples) noexcept;
     void clearStates() noexcept;
 

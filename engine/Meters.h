@@ -11,4 +11,7 @@ struct WidthAndCorrelation
 
 void measurePeakRms (const float* left, const float* right, int numSamples, float (&peak)[2], float (&rms)[2]) noexcept;
 WidthAndCorrelation measureCorrelation (const float* left, const float* right, int numSamples) noexcept;
+// Both of the above in one pass over the samples.
+WidthAndCorrelation measureAll (const float* left, const float* right, int numSamples, float (&peak)[2],
+                                float (&rms)[2]) noexcept;
 } // namespace brisal

@@ -1,8 +1,11 @@
 // Cascades of biquad sections run on both channels at once: each section holds the coefficients and
 // state of the left and right channel side by side (one SSE2 register of two doubles), and the
 // samples of a run pass through every section before the next sample starts, so the recurrences of
-// all sections overlap in the CPU. The arithmetic per channel is that of processBiquad, operation
-// for operation, so the results are the same to the bit.
+// all sections overlap in the CPU.
+// The states are those of processBiquad (transposed direct form II), but the update is rearranged so
+// that a state depends on the previous one through one multiplication and one subtraction only:
+//   y = b0 x + z1,  z1' = (c1 x + z2) - a1 z1,  z2' = c2 x - a2 z1,  c1 = b1 - a1 b0,  c2 = b2 - a2 b0.
+// The results differ from processBiquad's only by rounding in the last bits.
 #pragma once
 
 #include "engine/FilterDesign.h"
@@ -13,12 +16,21 @@
  #include <emmintrin.h>
 #endif
 
+// x86-64 processors with AVX2 and FMA get loops with fused multiply-adds, chosen at run time; the
+// baseline instruction set of the build stays as it is.
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #define BRISAL_HAS_FUSED_CASCADE 1
+#else
+ #define BRISAL_HAS_FUSED_CASCADE 0
+#endif
+
 namespace brisal
 {
 // The coefficients and state of one section for channel 0 (index 0) and channel 1 (index 1).
 struct alignas (16) StereoBiquad
 {
     double b0[2] { 1.0, 1.0 }, b1[2] {}, b2[2] {}, a1[2] {}, a2[2] {};
+    double c1[2] {}, c2[2] {};
     double z1[2] {}, z2[2] {};
 
     void setCoefficients (int channel, const BiquadCoeffs& c) noexcept
@@ -28,6 +40,8 @@ struct alignas (16) StereoBiquad
         b2[channel] = c.b2;
         a1[channel] = c.a1;
         a2[channel] = c.a2;
+        c1[channel] = c.b1 - c.a1 * c.b0;
+        c2[channel] = c.b2 - c.a2 * c.b0;
     }
 
     void setState (int channel, const BiquadState& s) noexcept
@@ -50,8 +64,9 @@ struct SectionRegisters
 inline __m128d tick (const StereoBiquad& s, SectionRegisters& r, __m128d x) noexcept
 {
     const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_load_pd (s.b0), x), r.z1);
-    r.z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_load_pd (s.b1), x), _mm_mul_pd (_mm_load_pd (s.a1), y)), r.z2);
-    r.z2 = _mm_sub_pd (_mm_mul_pd (_mm_load_pd (s.b2), x), _mm_mul_pd (_mm_load_pd (s.a2), y));
+    const __m128d z1 = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (_mm_load_pd (s.c1), x), r.z2), _mm_mul_pd (_mm_load_pd (s.a1), r.z1));
+    r.z2 = _mm_sub_pd (_mm_mul_pd (_mm_load_pd (s.c2), x), _mm_mul_pd (_mm_load_pd (s.a2), r.z1));
+    r.z1 = z1;
     return y;
 }
 
@@ -70,22 +85,45 @@ inline void runCascade (StereoBiquad* sections, double* interleaved, int numSamp
     ((_mm_store_pd (sections[k].z1, r[k].z1), _mm_store_pd (sections[k].z2, r[k].z2)), ...);
 }
 #endif
+
+#if defined(__SSE2__)
+// The SSE2 loops, which every x86-64 processor runs.
+inline void runCascadePlain (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept
+{
+    switch (numSections)
+    {
+        case 0: return;
+        case 1: runCascade (sections, interleaved, numSamples, std::make_index_sequence<1>()); return;
+        case 2: runCascade (sections, interleaved, numSamples, std::make_index_sequence<2>()); return;
+        case 3: runCascade (sections, interleaved, numSamples, std::make_index_sequence<3>()); return;
+        case 4: runCascade (sections, interleaved, numSamples, std::make_index_sequence<4>()); return;
+        default: runCascade (sections, interleaved, numSamples, std::make_index_sequence<5>()); return;
+    }
+}
+#endif
+
+#if BRISAL_HAS_FUSED_CASCADE
+// Whether this processor has fused multiply-add (with AVX2), found once when the library loads.
+extern const bool hasFusedMultiplyAdd;
+// The same loops with fused multiply-adds, which shorten each state's chain from the previous
+// sample; only called where hasFusedMultiplyAdd is true.
+void runCascadeFused (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept;
+#endif
 } // namespace detail
 
 // Runs numSections (0 to 5) sections over interleaved samples (channel 0 at even, channel 1 at odd
 // indices, 16-byte aligned), in place.
 inline void runStereoCascade (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept
 {
-#if defined(__SSE2__)
-    switch (numSections)
+#if BRISAL_HAS_FUSED_CASCADE
+    if (detail::hasFusedMultiplyAdd)
     {
-        case 0: return;
-        case 1: detail::runCascade (sections, interleaved, numSamples, std::make_index_sequence<1>()); return;
-        case 2: detail::runCascade (sections, interleaved, numSamples, std::make_index_sequence<2>()); return;
-        case 3: detail::runCascade (sections, interleaved, numSamples, std::make_index_sequence<3>()); return;
-        case 4: detail::runCascade (sections, interleaved, numSamples, std::make_index_sequence<4>()); return;
-        default: detail::runCascade (sections, interleaved, numSamples, std::make_index_sequence<5>()); return;
+        detail::runCascadeFused (sections, numSections, interleaved, numSamples);
+        return;
     }
+#endif
+#if defined(__SSE2__)
+    detail::runCascadePlain (sections, numSections, interleaved, numSamples);
 #else
     for (int k = 0; k < numSections; ++k)
     {

@@ -9,6 +9,8 @@
 
 namespace vemo
 {
+using theme::alpha;
+
 namespace
 {
 constexpr int kLeftColumnWidth = 340;
@@ -18,11 +20,6 @@ constexpr int kRowHeight = 36;
 constexpr int kKeyHeight = 36;
 constexpr int kKeyGap = 10;
 constexpr float kCorner = 16.0f;
-
-juce::Colour alpha (juce::Colour c, int a)
-{
-    return c.withAlpha ((juce::uint8) a);
-}
 
 juce::Font keyFont()
 {
@@ -54,26 +51,9 @@ void AboutCard::Key::paintButton (juce::Graphics& g, bool isHighlighted, bool is
     const juce::Rectangle<float> body (1.0f, 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f));
 
     if (accent == nullptr)
-    {
         paintGlassButton (g, body, getButtonText(), isHighlighted, isDown, isEnabled(), false, false, 14.0f);
-        return;
-    }
-
-    const float o = isEnabled() ? 1.0f : 0.4f;
-    auto fill = *accent;
-    if (isHighlighted)
-        fill = fill.brighter (0.12f);
-    if (isDown)
-        fill = fill.darker (0.15f);
-    g.setColour (fill.withMultipliedAlpha (o));
-    g.fillRoundedRectangle (body, 6.0f);
-    g.setColour (theme::sheen().withAlpha (0.18f * o));
-    g.drawRoundedRectangle (1.5f, 1.5f, juce::jmax (0.0f, w - 3.0f), juce::jmax (0.0f, h - 3.0f), 6.0f, 1.0f);
-
-    const auto caption = accent->getPerceivedBrightness() > 0.55f ? theme::tintedMenuBackground() : juce::Colours::white;
-    g.setColour (caption.withMultipliedAlpha (o));
-    g.setFont (keyFont());
-    g.drawText (getButtonText(), body.translated (0.0f, isDown ? 1.0f : 0.0f), juce::Justification::centred, false);
+    else
+        paintFilledButton (g, body, getButtonText(), *accent, isHighlighted, isDown, isEnabled(), 14.0f);
 }
 
 AboutCard::AboutCard (AboutInfo aboutInfo)

@@ -22,6 +22,11 @@ protected:
 void paintGlassButton (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool isHighlighted,
                        bool isDown, bool isEnabled, bool accentStyle, bool active, float textHeight);
 
-// Dark text on a light accent, white on a dark one.
+// A key whose body is filled with `fill` (the accent style of a glass button in any colour).
+void paintFilledButton (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, juce::Colour fill,
+                        bool isHighlighted, bool isDown, bool isEnabled, float textHeight);
+
+// Dark text on a light fill, white on a dark one; `textOnAccent` for the shared accent colour.
+juce::Colour textOn (juce::Colour fill);
 juce::Colour textOnAccent();
 } // namespace vemo

@@ -24,4 +24,27 @@ VemoLookAndFeel::VemoLookAndFeel() : juce::LookAndFeel_V4 (paletteScheme())
     setColour (juce::TooltipWindow::textColourId, theme::tooltipText());
     setColour (juce::TooltipWindow::outlineColourId, juce::Colour (0x00000000u));
 }
+
+void VemoLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    constexpr float kInset = 2.5f;  // centre of the outermost dots from the corner's edges
+    constexpr float kPitch = 4.0f;  // between dot centres
+    constexpr float kDot = 2.0f;    // dot diameter
+    const float strength = isMouseDragging ? 1.0f : (isMouseOver ? 0.8f : 0.55f);
+
+    // Rows of 3, 2 and 1 dots from the corner inwards; each dot a dark pit with a light lower lip.
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3 - row; ++column)
+        {
+            const float cx = (float) w - kInset - kPitch * (float) column;
+            const float cy = (float) h - kInset - kPitch * (float) row;
+            const auto dot = juce::Rectangle<float> (kDot, kDot).withCentre ({ cx, cy });
+            g.setColour (juce::Colours::white.withAlpha (0.55f * strength));
+            g.fillEllipse (dot.translated (0.0f, 0.75f));
+            g.setColour (juce::Colours::black.withAlpha (0.6f * strength));
+            g.fillEllipse (dot);
+        }
+    }
+}
 } // namespace vemo

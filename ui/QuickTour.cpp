@@ -7,6 +7,8 @@
 
 namespace vemo
 {
+using theme::alpha;
+
 namespace
 {
 constexpr int kCardWidth = 352;
@@ -18,11 +20,6 @@ constexpr float kHoleCorner = 12.0f;
 constexpr float kCardCorner = 16.0f;
 constexpr int kMaxTextLines = 3;
 constexpr float kLineSpacing = 1.2f;
-
-juce::Colour alpha (juce::Colour c, int a)
-{
-    return c.withAlpha ((juce::uint8) a);
-}
 
 // Breaks text into at most `maxLines` lines of `width` at spaces, symbols measured as they are drawn;
 // text beyond the last line is cut and marked with an ellipsis. Nothing is squeezed.

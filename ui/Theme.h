@@ -39,6 +39,9 @@ inline juce::Colour productAccent() { return juce::Colour (0xffc2412du); }
 // Pulls a colour most of the way to the hue and saturation of tintSource, keeping its lightness and alpha.
 juce::Colour tint (juce::Colour base);
 
+// The colour with its alpha set to `level` out of 255, as the painters write their translucent layers.
+inline juce::Colour alpha (juce::Colour c, int level) { return c.withAlpha ((juce::uint8) level); }
+
 const juce::Colour& tintedText();
 const juce::Colour& tintedMenuBackground();
 const juce::Colour& tintedWidgetBackground();

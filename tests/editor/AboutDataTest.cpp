@@ -6,33 +6,13 @@
 #include "tests/online/TestSigning.h"
 #include "tests/platform/MessagePump.h"
 #include "tests/platform/TemporaryUserFolders.h"
-#include "ui/DesktopOpener.h"
+#include "tests/support/FakeDesktopOpener.h"
 #include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Answers each launch from a list of results (true when none is left) and records the targets.
-struct FakeOpener
-{
-    explicit FakeOpener (std::vector<bool> answers = {}) : results (std::move (answers))
-    {
-        vemo::desktop::setLauncherForTests ([this] (const juce::String& target, vemo::desktop::Completion done)
-        {
-            opened.add (target);
-            const bool ok = next < results.size() ? results[next++] : true;
-            if (done)
-                done (ok);
-        });
-    }
-    ~FakeOpener() { vemo::desktop::setLauncherForTests ({}); }
-
-    std::vector<bool> results;
-    size_t next = 0;
-    juce::StringArray opened;
-};
-
 struct ManualFolders
 {
     ManualFolders()
@@ -93,7 +73,7 @@ TEST (AboutData, ManualIsTheFirstPdfTheDesktopOpensElseTheWebManual)
         for (int i : c.expected)
             expected.add (targets[i]);
 
-        FakeOpener opener (c.answers);
+        testsupport::FakeDesktopOpener opener (c.answers);
         tessara::ui::openUserManualFrom ({ folders.documents, folders.programs });
         pumpMessagesFor (20);
         EXPECT_EQ (opener.opened, expected) << c.what;

@@ -7,6 +7,7 @@
 #include "online/UpdateChecker.h"
 #include "tests/online/TestSigning.h"
 #include "tests/platform/TemporaryUserFolders.h"
+#include "tests/support/HostGestureLog.h"
 #include "tests/support/PeerInput.h"
 
 #include <gtest/gtest.h>
@@ -79,35 +80,6 @@ const MenuRow* rowNamed (const std::vector<MenuRow>& rows, const juce::String& t
 
     return nullptr;
 }
-
-// What the host hears of one parameter.
-struct HostLog : juce::AudioProcessorListener
-{
-    explicit HostLog (int index) : watched (index) {}
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        if (index == watched)
-            events.add ("set(" + juce::String (value, 1) + ")");
-    }
-
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        if (index == watched)
-            events.add ("begin");
-    }
-
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        if (index == watched)
-            events.add ("end");
-    }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    int watched;
-    juce::StringArray events;
-};
 } // namespace
 
 //==============================================================================
@@ -368,7 +340,7 @@ TEST_F (EditorTest, ControlMenuOfAChoiceOffersItsChoicesLearnAndHelp)
     EXPECT_FALSE (rows[7].isEnabled);
     EXPECT_EQ (rows[7].action, nullptr);
 
-    HostLog log (brisal::paramIndex ("os"));
+    testsupport::HostGestureLog log (brisal::paramIndex ("os"));
     processor.addListener (&log);
     rows[3].action();
     processor.removeListener (&log);
@@ -510,7 +482,7 @@ TEST_F (EditorTest, MenusKeepTheirEditorsLookWhenAnotherEditorCloses)
 
 TEST_F (EditorTest, ClosingWithDeltaOnSwitchesItOffInOneGesture)
 {
-    HostLog log (brisal::paramIndex ("delta"));
+    testsupport::HostGestureLog log (brisal::paramIndex ("delta"));
 
     {
         auto editor = open();
@@ -551,5 +523,55 @@ TEST_F (EditorTest, RendersForALookAtOneAndTwoTimes)
         const auto image = peerinput::renderAt (*editor, 1.0f);
         EXPECT_EQ (image.getWidth(), juce::roundToInt (1092 * scale));
         EXPECT_TRUE (peerinput::savePng (image, scale > 1.5f ? "editor_2x.png" : "editor_1x.png"));
+    }
+}
+
+// The resize corner sits over the panel's bottom-right screw (18 pixels in from each edge, head radius 6,
+// both scaled with the window); the grip must leave the screw and its rim showing at every window size.
+TEST_F (EditorTest, ResizeCornerLeavesTheCornerScrewShowingAtEveryScale)
+{
+    auto editor = open();
+    auto& panel = editor->getPanel();
+
+    for (float scale : { 0.75f, 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        editor->setScale (scale, false);
+        auto* corner = editor->resizableCorner.get();
+        ASSERT_NE (corner, nullptr);
+        ASSERT_TRUE (corner->isVisible());
+        EXPECT_EQ (corner->getBounds().getBottomRight(), editor->getLocalBounds().getBottomRight());
+
+        const auto screw = editor->getLocalPoint (&panel, juce::Point<float> ((float) panel.getWidth() - 18.0f, (float) panel.getHeight() - 18.0f));
+        const float keepClear = 6.0f * scale + 3.0f;
+        const auto grip = corner->createComponentSnapshot (corner->getLocalBounds(), false, 1.0f);
+        int painted = 0;
+        float nearest = 1.0e9f;
+
+        for (int y = 0; y < grip.getHeight(); ++y)
+            for (int x = 0; x < grip.getWidth(); ++x)
+                if (grip.getPixelAt (x, y).getAlpha() > 8)
+                {
+                    ++painted;
+                    const auto at = corner->getPosition().toFloat() + juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f);
+                    nearest = juce::jmin (nearest, at.getDistanceFrom (screw));
+                }
+
+        EXPECT_GT (painted, 0) << "the grip is drawn";
+        EXPECT_GT (nearest, keepClear);
+    }
+
+    // The corner as it looks, at window scales 0.75 and 1 and pixel scales 1 and 2.
+    for (float scale : { 0.75f, 1.0f })
+    {
+        editor->setScale (scale, false);
+        for (float pixels : { 1.0f, 2.0f })
+        {
+            const auto image = peerinput::renderAt (*editor, pixels);
+            const int size = juce::roundToInt (64.0f * pixels);
+            const auto crop = image.getClippedImage ({ image.getWidth() - size, image.getHeight() - size, size, size });
+            EXPECT_TRUE (peerinput::savePng (crop.createCopy(), "editor_corner_" + juce::String (juce::roundToInt (scale * 100))
+                                                                  + "_" + juce::String ((int) pixels) + "x.png"));
+        }
     }
 }

@@ -5,7 +5,8 @@
 #include "online/LogFolder.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/online/TestSigning.h"
-#include "ui/DesktopOpener.h"
+#include "tests/support/FakeDesktopOpener.h"
+#include "tests/support/HostGestureLog.h"
 
 #include <list>
 
@@ -28,7 +29,6 @@ struct MainMenuTest : EditorFixture
 
     void TearDown() override
     {
-        vemo::desktop::setLauncherForTests ({});
         serveFeed ("1.0.2");
         EditorFixture::TearDown();
     }
@@ -61,35 +61,6 @@ struct MainMenuTest : EditorFixture
     }
 
     std::list<juce::PopupMenu> menus;
-};
-
-// What the host hears of one parameter.
-struct HostLog : juce::AudioProcessorListener
-{
-    explicit HostLog (int index) : watched (index) {}
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        if (index == watched)
-            events.add ("set(" + juce::String (value, 2) + ")");
-    }
-
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        if (index == watched)
-            events.add ("begin");
-    }
-
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        if (index == watched)
-            events.add ("end");
-    }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    int watched;
-    juce::StringArray events;
 };
 } // namespace
 
@@ -232,7 +203,7 @@ TEST_F (MainMenuTest, AnOversamplingChoiceIsOneHostGesture)
 {
     auto editor = open();
     auto* os = processor.apvts.getParameter ("os");
-    HostLog log (os->getParameterIndex());
+    testsupport::HostGestureLog log (os->getParameterIndex(), 2);
     processor.addListener (&log);
 
     rowNamed (subMenu (*editor, "Oversampling"), "4x").action();
@@ -283,13 +254,8 @@ TEST_F (MainMenuTest, SettingItemsWriteTheirSettingAtOnce)
 TEST_F (MainMenuTest, FolderItemsCreateTheFolderAndOpenOnlyAFolder)
 {
     auto editor = open();
-    juce::StringArray opened;
-    vemo::desktop::setLauncherForTests ([&opened] (const juce::String& target, vemo::desktop::Completion done)
-    {
-        opened.add (target);
-        if (done)
-            done (true);
-    });
+    testsupport::FakeDesktopOpener desktop;
+    auto& opened = desktop.opened;
 
     struct Case
     {

@@ -4,6 +4,7 @@
 #include "PanelTestSupport.h"
 
 using paneltest::GestureLog;
+using paneltest::findItem;
 using paneltest::PanelFixture;
 using paneltest::withButton;
 
@@ -14,14 +15,6 @@ constexpr int ctrl = juce::ModifierKeys::ctrlModifier;
 constexpr int alt = juce::ModifierKeys::altModifier;
 
 const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
-
-juce::PopupMenu::Item findItem (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text)
-            return it.getItem();
-    return {};
-}
 } // namespace
 
 TEST_F (PanelFixture, LowHandleDragReachesTheEditedSidesParametersWithPairedGestures)

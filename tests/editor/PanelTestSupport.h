@@ -66,4 +66,13 @@ private:
 };
 
 juce::ModifierKeys withButton (int extraFlags);
+
+// The first item of the menu (sub-menus not entered) whose text is `text`; an empty item when none is.
+inline juce::PopupMenu::Item findItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem();
+    return {};
+}
 } // namespace paneltest

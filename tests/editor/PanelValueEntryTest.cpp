@@ -4,6 +4,7 @@
 #include "PanelTestSupport.h"
 
 using paneltest::GestureLog;
+using paneltest::findItem;
 using paneltest::PanelFixture;
 
 namespace
@@ -26,14 +27,6 @@ juce::StringArray itemTexts (const juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         texts.add ((it.getItem().isSectionHeader ? "#" : "") + it.getItem().text + (it.getItem().isTicked ? " *" : ""));
     return texts;
-}
-
-juce::PopupMenu::Item findItem (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text)
-            return it.getItem();
-    return {};
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/platform/MessagePump.h"
+#include "tests/ui/UiEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,26 +31,21 @@ inline void ignoreXErrors()
     juce::ignoreUnused (installed);
 }
 
-// Shows `component` as a top-level window for the lifetime of the guard.
-struct OnDesktop
+// Shows `component` as a top-level window for the lifetime of the guard. With a title bar: a borderless
+// window makes JUCE set a window-type atom a bare X server may lack.
+struct OnDesktop : uitest::OnDesktop
 {
-    explicit OnDesktop (juce::Component& c, int x = 20, int y = 20) : component (c)
+    explicit OnDesktop (juce::Component& c, int x = 20, int y = 20)
+        : uitest::OnDesktop (withXErrorsIgnored (c), x, y, juce::ComponentPeer::windowHasTitleBar)
+    {
+    }
+
+private:
+    static juce::Component& withXErrorsIgnored (juce::Component& c)
     {
         ignoreXErrors();
-        component.setTopLeftPosition (x, y);
-        // With a title bar: a borderless window makes JUCE set a window-type atom a bare X server may lack.
-        component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        component.setVisible (true);
-        pumpMessagesFor (30);
+        return c;
     }
-
-    ~OnDesktop()
-    {
-        if (component.isOnDesktop())
-            component.removeFromDesktop();
-    }
-
-    juce::Component& component;
 };
 
 inline juce::int64& clock()
@@ -140,14 +136,7 @@ inline juce::Component::SafePointer<juce::Component>& lastFocused()
 inline bool focus (juce::Component& c)
 {
     lastFocused() = &c;
-    for (int attempt = 0; attempt < 50 && ! c.hasKeyboardFocus (false); ++attempt)
-    {
-        if (auto* peer = c.getPeer())
-            peer->grabFocus();
-        c.grabKeyboardFocus();
-        pumpMessagesFor (10);
-    }
-    return c.hasKeyboardFocus (false);
+    return uitest::focus (c);
 }
 
 // A key press; text fields tell their listeners on a later message, so those are delivered too.
@@ -184,39 +173,17 @@ inline void type (juce::Component& anyInWindow, const juce::String& text)
         key (anyInWindow, juce::KeyPress (0, {}, c));
 }
 
-inline juce::Component* topModal()
-{
-    auto* manager = juce::ModalComponentManager::getInstance();
-    return manager->getNumModalComponents() > 0 ? manager->getModalComponent (0) : nullptr;
-}
-
-inline void dismissAllDialogs()
-{
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    pumpMessagesFor (20);
-}
-
-inline juce::File renderFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile ("ui-renders");
-    folder.createDirectory();
-    return folder;
-}
+using uitest::dismissAllDialogs;
+using uitest::renderFolder;
+using uitest::savePng;
+using uitest::topModal;
 
 // The window as it is on screen (children, dialogs on the desktop excluded) at `scale`.
 inline bool savePng (juce::Component& c, float scale, const juce::String& name)
 {
-    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, scale);
-    auto file = renderFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return image.isValid() && out.openedOk() && png.writeImageToStream (image, out);
+    return savePng (uitest::render (c, scale), name);
 }
-} // namespace pointer
 
-namespace pointer
-{
 // The window with windows shown over it (menus, dialogs) drawn where they are on screen, at `scale`.
 inline bool saveScreenPng (juce::Component& window, juce::Array<juce::Component*> over, float scale, const juce::String& name)
 {
@@ -232,11 +199,7 @@ inline bool saveScreenPng (juce::Component& window, juce::Array<juce::Component*
             g.drawImageAt (top, juce::roundToInt (offset.x), juce::roundToInt (offset.y));
         }
     }
-    auto file = renderFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return image.isValid() && out.openedOk() && png.writeImageToStream (image, out);
+    return savePng (image, name);
 }
 
 // The visible desktop window that is neither `except` nor a child of it, added last (a menu or dialog).

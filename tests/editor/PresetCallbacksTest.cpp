@@ -7,7 +7,7 @@
 #include "platform/PresetLists.h"
 #include "platform/Settings.h"
 #include "tests/platform/TemporaryUserFolders.h"
-#include "ui/DesktopOpener.h"
+#include "tests/support/FakeDesktopOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -103,13 +103,11 @@ TEST_F (PresetCallbacks, ShowInFolderOpensThePresetsFolderWithoutAShell)
 {
     saveUser ("bass");
     juce::StringArray opened;
-    vemo::desktop::setLauncherForTests ([&opened] (const juce::String& target, vemo::desktop::Completion done) {
-        opened.add (target);
-        if (done)
-            done (true);
-    });
-    callbacks.revealItem (userRow ("bass"));
-    vemo::desktop::setLauncherForTests ({});
+    {
+        testsupport::FakeDesktopOpener desktop;
+        callbacks.revealItem (userRow ("bass"));
+        opened = desktop.opened;
+    }
     ASSERT_EQ (opened.size(), 1);
     EXPECT_EQ (juce::File (opened[0]), tessara::presetsFolder());
 }

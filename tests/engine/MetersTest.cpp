@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -44,6 +45,43 @@ TEST (Meters, WidthAndCorrelationOfTypicalPairs)
         const auto m = measureCorrelation (l.data(), c.right->data(), 256);
         EXPECT_NEAR (m.widthDb, c.widthDb, 1e-4);
         EXPECT_NEAR (m.correlation, c.correlation, 1e-6);
+    }
+}
+
+// The one-pass reading equals the separate ones, on lengths with and without a remainder of four
+// and with a NaN sample, which never becomes the peak.
+TEST (Meters, OnePassReadingEqualsTheSeparateOnes)
+{
+    std::vector<float> l (203), r (203);
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        l[i] = 0.7f * std::sin (0.05f * (float) i);
+        r[i] = 0.4f * std::cos (0.31f * (float) i);
+    }
+    l[17] = -0.95f;
+    r[202] = 0.85f;
+    r[5] = std::nanf ("");
+
+    for (const int n : { 0, 3, 4, 200, 203 })
+    {
+        float peak[2], rms[2], peakAlone[2], rmsAlone[2];
+        const auto both = measureAll (l.data(), r.data(), n, peak, rms);
+        measurePeakRms (l.data(), r.data(), n, peakAlone, rmsAlone);
+        const auto alone = measureCorrelation (l.data(), r.data(), n);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (peak[ch], peakAlone[ch]) << n;
+            EXPECT_TRUE (rms[ch] == rmsAlone[ch] || (std::isnan (rms[ch]) && std::isnan (rmsAlone[ch]))) << n;
+        }
+        EXPECT_TRUE (both.correlation == alone.correlation || (std::isnan (both.correlation) && std::isnan (alone.correlation)));
+        if (n == 203)
+        {
+            EXPECT_EQ (peak[0], 0.95f);
+            EXPECT_EQ (peak[1], 0.85f);
+        }
+        if (n == 4)
+            EXPECT_FLOAT_EQ (peak[0], std::max ({ std::abs (l[0]), std::abs (l[1]), std::abs (l[2]), std::abs (l[3]) }));
     }
 }
 

@@ -1,10 +1,11 @@
 // The vectorised band filter, IRON stage and oversampler against plain references: one section at a
 // time, one channel at a time in double precision, and JUCE's own oversampler. They must null within
-// -120 dB of the signal (they are in fact the same to the bit) in every stereo mode and factor, with
-// ramps running.
+// -120 dB of the signal (they differ by rounding only) in every stereo mode and factor, with ramps
+// running.
 #include "engine/EqEngine.h"
 #include "engine/FilterDesign.h"
 #include "engine/HalfBandOversampler.h"
+#include "engine/StereoBiquads.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -276,6 +277,74 @@ INSTANTIATE_TEST_SUITE_P (StereoModesAndSignals, OptimisedPathsNull,
                           ::testing::Values (Case { stereoModeSt, Signal::noise }, Case { stereoModeLr, Signal::noise },
                                              Case { stereoModeMs, Signal::noise }, Case { stereoModeSt, Signal::sines },
                                              Case { stereoModeLr, Signal::sines }, Case { stereoModeMs, Signal::sines }));
+
+// Both cascade loops (the plain one, and the fused one where the processor has it) against
+// processBiquad section by section, each channel with its own filters, in double precision, carrying
+// their states across runs of different lengths.
+TEST (StereoCascade, LoopsMatchOneSectionAtATime)
+{
+    MatchGrid grid;
+    buildMatchGrid (grid, kHostRate);
+    const FilterSpec specs[2][EqEngine::numSections] = {
+        { { BandType::highPass, 20.0, 0.0, butterworthQ }, { BandType::lowShelf, 80.0, 9.0, shelfQ },
+          { BandType::peak, 1000.0, -12.0, 4.0 }, { BandType::highShelf, 16000.0, 6.0, shelfQ },
+          { BandType::lowPass, 20000.0, 0.0, butterworthQ } },
+        { { BandType::highPass, 150.0, 0.0, butterworthQ }, { BandType::lowShelf, 300.0, -6.0, shelfQ },
+          { BandType::peak, 30.0, 0.3, 0.7 }, { BandType::highShelf, 4000.0, -9.0, shelfQ },
+          { BandType::lowPass, 6000.0, 0.0, butterworthQ } },
+    };
+
+    using Loop = void (*) (StereoBiquad*, int, double*, int);
+    std::vector<Loop> loops { &runStereoCascade };
+   #if defined(__SSE2__)
+    loops.push_back (&detail::runCascadePlain);
+   #endif
+   #if BRISAL_HAS_FUSED_CASCADE
+    if (detail::hasFusedMultiplyAdd)
+        loops.push_back (&detail::runCascadeFused);
+   #endif
+
+    const auto input = makeSignal (Signal::noise, 1000);
+
+    for (const auto loop : loops)
+        for (int count = 1; count <= EqEngine::numSections; ++count)
+        {
+            StereoBiquad sections[EqEngine::numSections];
+            BiquadCoeffs coeffs[2][EqEngine::numSections];
+            BiquadState states[2][EqEngine::numSections] {};
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < count; ++k)
+                {
+                    coeffs[ch][k] = designMatchedBiquad (grid, specs[ch][(k + 2 * ch) % EqEngine::numSections]);
+                    sections[k].setCoefficients (ch, coeffs[ch][k]);
+                }
+
+            alignas (16) double xy[2 * 128];
+            double signal = 0.0, difference = 0.0;
+            int done = 0;
+            for (const int length : { 1, 37, 128, 5, 128, 64, 128, 128, 128, 128, 77 })
+            {
+                for (int i = 0; i < length; ++i)
+                {
+                    xy[2 * i] = input.left[(size_t) (done + i)];
+                    xy[2 * i + 1] = input.right[(size_t) (done + i)];
+                }
+                loop (sections, count, xy, length);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < length; ++i)
+                    {
+                        double y = ch == 0 ? input.left[(size_t) (done + i)] : input.right[(size_t) (done + i)];
+                        for (int k = 0; k < count; ++k)
+                            y = processBiquad (coeffs[ch][k], states[ch][k], y);
+                        signal += y * y;
+                        difference += (y - xy[2 * i + ch]) * (y - xy[2 * i + ch]);
+                    }
+                done += length;
+            }
+            EXPECT_LT (10.0 * std::log10 ((difference + 1.0e-300) / signal), -200.0) << count << " sections";
+        }
+}
 
 TEST (HalfBandOversampler, ReportsJucesLatencyAndFactor)
 {

@@ -3,6 +3,7 @@
 // window from the X server at scale 1 and 2 for a person to look at.
 #include "tests/clap/XWindowGrab.h"
 #include "tests/host/Vst3Fixture.h"
+#include "tests/support/HostGestureLog.h"
 #include "tests/support/QuietSettings.h"
 #include "tests/support/XWindowAtoms.h"
 
@@ -40,34 +41,6 @@ struct EditorHostEnvironment : ::testing::Environment
 };
 
 [[maybe_unused]] const auto* const editorHostEnvironment = ::testing::AddGlobalTestEnvironment (new EditorHostEnvironment);
-
-struct GestureLog : juce::AudioProcessorListener
-{
-    explicit GestureLog (int index) : watched (index) {}
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        if (index == watched)
-            events.add ("set(" + juce::String (value, 1) + ")");
-    }
-
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        if (index == watched)
-            events.add ("begin");
-    }
-
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        if (index == watched)
-            events.add ("end");
-    }
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    int watched;
-    juce::StringArray events;
-};
 
 struct Vst3Editor : testhost::Vst3Fixture
 {
@@ -138,7 +111,7 @@ TEST_F (Vst3Editor, ClosingWithDeltaOnSendsOneGestureToTheHost)
     auto editor = openEditor();
     ASSERT_NE (editor, nullptr);
 
-    GestureLog log (delta->getParameterIndex());
+    testsupport::HostGestureLog log (delta->getParameterIndex());
     instance->addListener (&log);
     editor.reset();
     pumpMessages (100);

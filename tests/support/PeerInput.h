@@ -62,21 +62,8 @@ private:
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 
-inline juce::File renderFolder()
-{
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile ("ui-renders");
-    folder.createDirectory();
-    return folder;
-}
-
-inline bool savePng (const juce::Image& image, const juce::String& name)
-{
-    auto file = renderFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
-}
+using uitest::renderFolder;
+using uitest::savePng;
 
 // The component drawn at a pixel scale, as a window on a display of that scale would draw it.
 inline juce::Image renderAt (juce::Component& c, float scale)

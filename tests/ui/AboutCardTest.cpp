@@ -1,7 +1,7 @@
 #include "LogoData.h"
+#include "tests/support/FakeDesktopOpener.h"
 #include "tests/ui/UiEvents.h"
 #include "ui/AboutCard.h"
-#include "ui/DesktopOpener.h"
 #include "ui/GlassOverlay.h"
 #include "ui/Theme.h"
 
@@ -48,21 +48,6 @@ struct CardInputs
         };
         return i;
     }
-};
-
-struct FakeOpener
-{
-    FakeOpener()
-    {
-        vemo::desktop::setLauncherForTests ([this] (const juce::String& target, vemo::desktop::Completion done)
-        {
-            opened.add (target);
-            if (done)
-                done (true);
-        });
-    }
-    ~FakeOpener() { vemo::desktop::setLauncherForTests ({}); }
-    juce::StringArray opened;
 };
 
 juce::String middleDot()
@@ -207,7 +192,7 @@ TEST (AboutCard, WithoutACheckCallbackTheKeyDoesNothing)
 
 TEST (AboutCard, ManualAndSiteKeysOpenThroughTheDesktopOpener)
 {
-    FakeOpener opener;
+    testsupport::FakeDesktopOpener opener;
     CardInputs in;
     vemo::AboutCard withAction (in.info (true));
     withAction.getManualKey().triggerClick();

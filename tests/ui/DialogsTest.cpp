@@ -1,5 +1,5 @@
+#include "tests/support/FakeDesktopOpener.h"
 #include "tests/ui/UiEvents.h"
-#include "ui/DesktopOpener.h"
 #include "ui/Dialogs.h"
 #include "ui/MenuLook.h"
 
@@ -7,23 +7,6 @@
 
 namespace
 {
-// Records what the dialogs hand to the desktop opener instead of launching anything.
-struct FakeOpener
-{
-    FakeOpener()
-    {
-        vemo::desktop::setLauncherForTests ([this] (const juce::String& target, vemo::desktop::Completion done)
-        {
-            opened.add (target);
-            if (done)
-                done (true);
-        });
-    }
-    ~FakeOpener() { vemo::desktop::setLauncherForTests ({}); }
-
-    juce::StringArray opened;
-};
-
 class DialogTest : public ::testing::Test
 {
 protected:
@@ -72,7 +55,7 @@ protected:
     juce::Component parent;
     std::unique_ptr<uitest::OnDesktop> window;
     vemo::MenuLook look;
-    FakeOpener opener;
+    testsupport::FakeDesktopOpener opener;
 };
 } // namespace
 

@@ -9,24 +9,29 @@
 
 namespace uitest
 {
-// Shows `component` as a top-level window at (x, y) for the lifetime of the guard.
+// Shows `component` as a top-level window at (x, y), with the peer's `styleFlags`, for the lifetime of the guard.
+// A component deleted while the guard lives (an editor a test closes) is left alone.
 struct OnDesktop
 {
-    explicit OnDesktop (juce::Component& c, int x = 40, int y = 40) : component (c)
+    explicit OnDesktop (juce::Component& c, int x = 40, int y = 40, int styleFlags = juce::ComponentPeer::windowIsTemporary)
+        : component (&c)
     {
-        component.setTopLeftPosition (x, y);
-        component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        component.setVisible (true);
+        c.setTopLeftPosition (x, y);
+        c.addToDesktop (styleFlags);
+        c.setVisible (true);
         pumpMessagesFor (30);
     }
 
     ~OnDesktop()
     {
-        if (component.isOnDesktop())
-            component.removeFromDesktop();
+        if (component != nullptr && component->isOnDesktop())
+            component->removeFromDesktop();
     }
 
-    juce::Component& component;
+    OnDesktop (const OnDesktop&) = delete;
+    OnDesktop& operator= (const OnDesktop&) = delete;
+
+    juce::Component::SafePointer<juce::Component> component;
 };
 
 // Gives `c` the keyboard focus, waiting for the window system to make its window the focused one.

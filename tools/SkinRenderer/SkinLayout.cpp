@@ -1,7 +1,8 @@
 #include "SkinLayout.h"
 
+#include "editor/PanelSections.h"
+
 #include <cmath>
-#include <cstring>
 
 namespace skin
 {
@@ -31,11 +32,6 @@ bool readPair (const juce::var& v, float& a, float& b)
     a = (float) (double) (*arr)[0];
     b = (float) (double) (*arr)[1];
     return true;
-}
-
-bool isDigits (const juce::String& s)
-{
-    return s.isNotEmpty() && s.containsOnly ("0123456789");
 }
 } // namespace
 
@@ -139,70 +135,22 @@ const SkinPart* SkinLayout::find (const juce::String& name) const
 
 juce::Rectangle<float> SkinLayout::unionOf (const juce::String& prefix) const
 {
-    juce::Rectangle<float> u;
-    for (auto& [name, part] : parts)
-    {
-        if (name != prefix && ! (name.startsWith (prefix) && isDigits (name.substring (prefix.length()))))
-            continue;
-        if (part.box.isEmpty())
-            continue;
-        u = u.isEmpty() ? part.box : u.getUnion (part.box);
-    }
-    return u;
+    return panelsections::unionOfParts (parts, juce::StringArray (prefix));
 }
 
 juce::Rectangle<float> SkinLayout::unionOf (std::initializer_list<const char*> prefixes) const
 {
-    juce::Rectangle<float> u;
-    for (auto* prefix : prefixes)
-        if (auto r = unionOf (juce::String (prefix)); ! r.isEmpty())
-            u = u.isEmpty() ? r : u.getUnion (r);
-    return u;
+    return panelsections::unionOfParts (parts, juce::StringArray (prefixes.begin(), (int) prefixes.size()));
 }
 
 juce::Rectangle<int> SkinLayout::partsBounds (std::initializer_list<const char*> prefixes) const
 {
-    const auto u = unionOf (prefixes);
-    if (u.isEmpty())
-        return {};
-    const int x0 = juce::roundToInt (u.getX() - 14.0f), y0 = juce::roundToInt (u.getY() - 57.0f);
-    const int x1 = juce::roundToInt (u.getRight() + 14.0f), y1 = juce::roundToInt (u.getBottom() + 10.0f);
-    return { x0, y0, x1 - x0, y1 - y0 };
+    return panelsections::partsBounds (parts, juce::StringArray (prefixes.begin(), (int) prefixes.size()));
 }
 
 juce::Rectangle<int> SkinLayout::sectionRect (int section) const
 {
-    auto rounded = [] (juce::Rectangle<float> r)
-    {
-        return juce::Rectangle<int> (juce::roundToInt (r.getX()), juce::roundToInt (r.getY()), juce::roundToInt (r.getWidth()),
-                                     juce::roundToInt (r.getHeight()));
-    };
-    switch (section)
-    {
-        case 0:
-            return rounded (screen.expanded (6.0f));
-        case 1:
-            return partsBounds ({ "low_freq", "low_gain", "hpf" });
-        case 2:
-            return partsBounds ({ "mid_freq", "mid_gain", "mid_q" });
-        case 3:
-            return partsBounds ({ "high_freq", "high_gain", "lpf" });
-        case 4:
-        {
-            const auto u = unionOf ({ "step", "range", "stmode", "edit" });
-            const float m = find ("stmode0") != nullptr ? 6.0f : 50.0f;
-            return rounded ({ u.getX() - m, u.getY() - 4.0f, u.getWidth() + m + 4.0f, u.getHeight() + 8.0f });
-        }
-        case 5:
-        {
-            const auto o = partsBounds ({ "iron", "output", "autogain", "delta" });
-            const int a = partsBounds ({ "low_freq" }).getY();
-            const int d = partsBounds ({ "low_freq", "hpf" }).getBottom();
-            return { o.getX(), juce::jmin (a, d), o.getWidth(), juce::jmax (0, d - a) };
-        }
-        default:
-            return {};
-    }
+    return panelsections::sectionBounds (parts, screen, section);
 }
 
 int SkinLayout::sectionOfPart (const juce::String& name)
@@ -210,7 +158,7 @@ int SkinLayout::sectionOfPart (const juce::String& name)
     auto in = [&name] (std::initializer_list<const char*> prefixes)
     {
         for (auto* prefix : prefixes)
-            if (name == prefix || (name.startsWith (prefix) && isDigits (name.substring ((int) std::strlen (prefix)))))
+            if (panelsections::belongsTo (name, prefix))
                 return true;
         return false;
     };

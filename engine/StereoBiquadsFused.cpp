@@ -1,0 +1,158 @@
+// The stereo cascade with fused multiply-adds, for processors that have them. Only the functions
+// below are compiled for AVX2 and FMA (by attribute, not by a flag for the file), so nothing shared
+// with the rest of the program is built for more than the baseline.
+#include "engine/StereoBiquads.h"
+
+#if BRISAL_HAS_FUSED_CASCADE
+ #include <immintrin.h>
+
+ #define BRISAL_FUSED __attribute__ ((target ("avx2,fma")))
+
+namespace brisal::detail
+{
+namespace
+{
+bool detectFusedMultiplyAdd() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+// The update of the plain loop, each multiplication fused with the addition after it:
+//   y = b0 x + z1,  z1' = (c1 x + z2) - a1 z1,  z2' = c2 x - a2 z1.
+BRISAL_FUSED inline __m128d fusedTick (const StereoBiquad& s, SectionRegisters& r, __m128d x) noexcept
+{
+    const __m128d y = _mm_fmadd_pd (_mm_load_pd (s.b0), x, r.z1);
+    const __m128d z1 = _mm_fnmadd_pd (_mm_load_pd (s.a1), r.z1, _mm_fmadd_pd (_mm_load_pd (s.c1), x, r.z2));
+    r.z2 = _mm_fnmadd_pd (_mm_load_pd (s.a2), r.z1, _mm_mul_pd (_mm_load_pd (s.c2), x));
+    r.z1 = z1;
+    return y;
+}
+
+template <size_t... k>
+BRISAL_FUSED void runFused (StereoBiquad* sections, double* interleaved, int numSamples, std::index_sequence<k...>) noexcept
+{
+    SectionRegisters r[sizeof...(k)] = { { _mm_load_pd (sections[k].z1), _mm_load_pd (sections[k].z2) }... };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        __m128d x = _mm_load_pd (interleaved + 2 * i);
+        ((x = fusedTick (sections[k], r[k], x)), ...);
+        _mm_store_pd (interleaved + 2 * i, x);
+    }
+
+    ((_mm_store_pd (sections[k].z1, r[k].z1), _mm_store_pd (sections[k].z2, r[k].z2)), ...);
+}
+// Two sections a register: lanes [section 2p left, right, section 2p+1 left, right]. Section j works
+// on sample t - j at step t, so that its input is what section j - 1 put out one step before, and
+// every section of the cascade runs in the same instructions. The first and last steps of a run,
+// where some sections have no sample yet or any more, keep those sections' states as they were.
+constexpr StereoBiquad identitySection {};
+
+template <size_t pairs>
+struct SkewedCascade
+{
+    __m256d b0[pairs], c1[pairs], c2[pairs], a1[pairs], a2[pairs], z1[pairs], z2[pairs], out[pairs], lane[pairs];
+};
+
+template <size_t pairs, bool edge>
+BRISAL_FUSED inline void skewedStep (SkewedCascade<pairs>& s, double* interleaved, int numSamples, int t) noexcept
+{
+    constexpr int depth = 2 * (int) pairs; // the last section (an identity one for an odd count) runs depth - 1 behind
+    const __m128d x = t < numSamples ? _mm_load_pd (interleaved + 2 * t) : _mm_setzero_pd();
+    __m256d in[pairs];
+    in[0] = _mm256_permute2f128_pd (_mm256_castpd128_pd256 (x), s.out[0], 0x20);
+    for (size_t p = 1; p < pairs; ++p)
+        in[p] = _mm256_permute2f128_pd (s.out[p - 1], s.out[p], 0x21);
+
+    for (size_t p = 0; p < pairs; ++p)
+    {
+        s.out[p] = _mm256_fmadd_pd (s.b0[p], in[p], s.z1[p]);
+        const __m256d nextZ1 = _mm256_fnmadd_pd (s.a1[p], s.z1[p], _mm256_fmadd_pd (s.c1[p], in[p], s.z2[p]));
+        const __m256d nextZ2 = _mm256_fnmadd_pd (s.a2[p], s.z1[p], _mm256_mul_pd (s.c2[p], in[p]));
+        if constexpr (edge)
+        {
+            // Only the sections with a sample at this step: 0 <= t - j < numSamples.
+            const __m256d behind = _mm256_sub_pd (_mm256_set1_pd (t), s.lane[p]);
+            const __m256d valid = _mm256_and_pd (_mm256_cmp_pd (behind, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                                 _mm256_cmp_pd (behind, _mm256_set1_pd (numSamples), _CMP_LT_OQ));
+            s.z1[p] = _mm256_blendv_pd (s.z1[p], nextZ1, valid);
+            s.z2[p] = _mm256_blendv_pd (s.z2[p], nextZ2, valid);
+        }
+        else
+        {
+            s.z1[p] = nextZ1;
+            s.z2[p] = nextZ2;
+        }
+    }
+
+    if (t >= depth - 1)
+        _mm_store_pd (interleaved + 2 * (t - depth + 1), _mm256_extractf128_pd (s.out[pairs - 1], 1));
+}
+
+BRISAL_FUSED inline __m256d bothHalves (const double* lower, const double* upper) noexcept
+{
+    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_load_pd (lower)), _mm_load_pd (upper), 1);
+}
+
+template <size_t pairs>
+BRISAL_FUSED void runSkewed (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept
+{
+    SkewedCascade<pairs> s;
+
+    for (size_t p = 0; p < pairs; ++p)
+    {
+        const StereoBiquad& lower = sections[2 * p];
+        const StereoBiquad& upper = 2 * p + 1 < (size_t) numSections ? sections[2 * p + 1] : identitySection;
+        s.b0[p] = bothHalves (lower.b0, upper.b0);
+        s.c1[p] = bothHalves (lower.c1, upper.c1);
+        s.c2[p] = bothHalves (lower.c2, upper.c2);
+        s.a1[p] = bothHalves (lower.a1, upper.a1);
+        s.a2[p] = bothHalves (lower.a2, upper.a2);
+        s.z1[p] = bothHalves (lower.z1, upper.z1);
+        s.z2[p] = bothHalves (lower.z2, upper.z2);
+        s.out[p] = _mm256_setzero_pd();
+        s.lane[p] = _mm256_setr_pd ((double) (2 * p), (double) (2 * p), (double) (2 * p + 1), (double) (2 * p + 1));
+    }
+
+    // Every section has a sample from step depth - 1 on, up to step numSamples - 1.
+    const int firstFull = 2 * (int) pairs - 1;
+    const int steps = numSamples + firstFull;
+    int t = 0;
+    for (; t < firstFull && t < steps; ++t)
+        skewedStep<pairs, true> (s, interleaved, numSamples, t);
+    for (; t < numSamples; ++t)
+        skewedStep<pairs, false> (s, interleaved, numSamples, t);
+    for (; t < steps; ++t)
+        skewedStep<pairs, true> (s, interleaved, numSamples, t);
+
+    for (size_t p = 0; p < pairs; ++p)
+    {
+        _mm_store_pd (sections[2 * p].z1, _mm256_castpd256_pd128 (s.z1[p]));
+        _mm_store_pd (sections[2 * p].z2, _mm256_castpd256_pd128 (s.z2[p]));
+        if (2 * p + 1 < (size_t) numSections)
+        {
+            _mm_store_pd (sections[2 * p + 1].z1, _mm256_extractf128_pd (s.z1[p], 1));
+            _mm_store_pd (sections[2 * p + 1].z2, _mm256_extractf128_pd (s.z2[p], 1));
+        }
+    }
+    _mm256_zeroupper();
+}
+} // namespace
+
+const bool hasFusedMultiplyAdd = detectFusedMultiplyAdd();
+
+BRISAL_FUSED void runCascadeFused (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept
+{
+    switch (numSections)
+    {
+        case 0: return;
+        case 1: runFused (sections, interleaved, numSamples, std::make_index_sequence<1>()); return;
+        case 2: runFused (sections, interleaved, numSamples, std::make_index_sequence<2>()); return;
+        case 3: runSkewed<2> (sections, 3, interleaved, numSamples); return;
+        case 4: runSkewed<2> (sections, 4, interleaved, numSamples); return;
+        default: runSkewed<3> (sections, 5, interleaved, numSamples); return;
+    }
+}
+} // namespace brisal::detail
+#endif
