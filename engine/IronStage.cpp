@@ -155,6 +155,14 @@ void IronStage::saturateAndColour (StereoBiquad& pre, StereoBiquad (&colour)[2],
     // unchanged and small signals gain mainly odd harmonics.
     // The curve is in SoftCurve.h. The chunk goes through in three passes (pre-emphasis, curve,
     // colour filters), so that only the filters' own recurrences chain from one sample to the next.
+#if BRISAL_HAS_FUSED_CASCADE
+    if (detail::hasFusedMultiplyAdd)
+    {
+        detail::emphasiseAndCurveFused (pre, xy, numSamples, drive);
+        runStereoCascade (colour, 2, xy, numSamples);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     alignas (16) double emphasised[2 * runSize];
     std::copy (xy, xy + 2 * numSamples, emphasised);

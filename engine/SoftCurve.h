@@ -46,6 +46,9 @@ inline void addSoftCurvePlain (const double* emphasised, double* xy, int numSamp
 #if BRISAL_HAS_FUSED_CASCADE
 // The same with fused multiply-adds, two samples a 256-bit register; only where hasFusedMultiplyAdd.
 void addSoftCurveFused (const double* emphasised, double* xy, int numSamples, double drive) noexcept;
+// The pre-emphasis section and the curve in one pass: e = pre (x), then the curve as above, two
+// samples at a time; only where hasFusedMultiplyAdd.
+void emphasiseAndCurveFused (StereoBiquad& pre, double* xy, int numSamples, double drive) noexcept;
 #endif
 } // namespace detail
 

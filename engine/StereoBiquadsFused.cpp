@@ -205,5 +205,32 @@ BRISAL_FUSED void addSoftCurveFused (const double* emphasised, double* xy, int n
 
     _mm256_zeroupper();
 }
+BRISAL_FUSED void emphasiseAndCurveFused (StereoBiquad& pre, double* xy, int numSamples, double drive) noexcept
+{
+    const CurveConstants c { _mm256_set1_pd (drive),  _mm256_set1_pd (1.0 / drive), _mm256_set1_pd (1.0),
+                             _mm256_set1_pd (0.5),    _mm256_set1_pd (1.5),         _mm256_set1_pd (1.0e8),
+                             _mm256_set1_pd (-1.0e8) };
+    FusedRegisters r { _mm_load_pd (pre.z1), _mm_load_pd (pre.z2), _mm_setzero_pd() };
+
+    int i = 0;
+    for (; i + 2 <= numSamples; i += 2)
+    {
+        const __m128d e0 = fusedTick (pre, r, _mm_load_pd (xy + 2 * i));
+        const __m128d e1 = fusedTick (pre, r, _mm_load_pd (xy + 2 * i + 2));
+        const __m256d e = _mm256_insertf128_pd (_mm256_castpd128_pd256 (e0), e1, 1);
+        _mm256_storeu_pd (xy + 2 * i, softCurve (c, e, _mm256_loadu_pd (xy + 2 * i)));
+    }
+
+    if (i < numSamples)
+    {
+        const __m128d e = fusedTick (pre, r, _mm_load_pd (xy + 2 * i));
+        const __m256d e256 = _mm256_insertf128_pd (_mm256_setzero_pd(), e, 0);
+        _mm_store_pd (xy + 2 * i, _mm256_castpd256_pd128 (softCurve (c, e256, lowerHalfOnly (xy + 2 * i))));
+    }
+
+    _mm_store_pd (pre.z1, r.z1);
+    _mm_store_pd (pre.z2, _mm_fnmadd_pd (_mm_load_pd (pre.a2), r.q, r.p));
+    _mm256_zeroupper();
+}
 } // namespace brisal::detail
 #endif
