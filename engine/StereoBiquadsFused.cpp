@@ -1,6 +1,7 @@
 // The stereo cascade and IRON's soft curve with fused multiply-adds, for processors that have them. Only the functions
 // below are compiled for AVX2 and FMA (by attribute, not by a flag for the file), so nothing shared
 // with the rest of the program is built for more than the baseline.
+#include "engine/Meters.h"
 #include "engine/SoftCurve.h"
 #include "engine/StereoBiquads.h"
 
@@ -231,6 +232,63 @@ BRISAL_FUSED void emphasiseAndCurveFused (StereoBiquad& pre, double* xy, int num
     _mm_store_pd (pre.z1, r.z1);
     _mm_store_pd (pre.z2, _mm_fnmadd_pd (_mm_load_pd (pre.a2), r.q, r.p));
     _mm256_zeroupper();
+}
+BRISAL_FUSED ChannelSums sumChannelsFused (const float* left, const float* right, int numSamples, bool withCross) noexcept
+{
+    // Eight samples a pass in float for the peaks and two sets of four double partial sums.
+    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    __m256 peakL = _mm256_setzero_ps(), peakR = _mm256_setzero_ps();
+    __m256d l2a = _mm256_setzero_pd(), l2b = l2a, r2a = l2a, r2b = l2a, ca = l2a, cb = l2a;
+    int i = 0;
+
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        const __m256 l = _mm256_loadu_ps (left + i), r = _mm256_loadu_ps (right + i);
+        peakL = _mm256_max_ps (_mm256_and_ps (l, magnitude), peakL);
+        peakR = _mm256_max_ps (_mm256_and_ps (r, magnitude), peakR);
+
+        const __m256d l0 = _mm256_cvtps_pd (_mm256_castps256_ps128 (l)), l1 = _mm256_cvtps_pd (_mm256_extractf128_ps (l, 1));
+        const __m256d r0 = _mm256_cvtps_pd (_mm256_castps256_ps128 (r)), r1 = _mm256_cvtps_pd (_mm256_extractf128_ps (r, 1));
+        l2a = _mm256_fmadd_pd (l0, l0, l2a);
+        l2b = _mm256_fmadd_pd (l1, l1, l2b);
+        r2a = _mm256_fmadd_pd (r0, r0, r2a);
+        r2b = _mm256_fmadd_pd (r1, r1, r2b);
+        if (withCross)
+        {
+            ca = _mm256_fmadd_pd (l0, r0, ca);
+            cb = _mm256_fmadd_pd (l1, r1, cb);
+        }
+    }
+
+    ChannelSums s;
+    alignas (32) float peaks[2][8];
+    _mm256_store_ps (peaks[0], peakL);
+    _mm256_store_ps (peaks[1], peakR);
+    for (int ch = 0; ch < 2; ++ch)
+        for (const float p : peaks[ch])
+            s.peak[ch] = p > s.peak[ch] ? p : s.peak[ch];
+
+    alignas (32) double sums[3][4];
+    _mm256_store_pd (sums[0], _mm256_add_pd (l2a, l2b));
+    _mm256_store_pd (sums[1], _mm256_add_pd (r2a, r2b));
+    _mm256_store_pd (sums[2], _mm256_add_pd (ca, cb));
+    _mm256_zeroupper();
+    s.left2 = (sums[0][0] + sums[0][1]) + (sums[0][2] + sums[0][3]);
+    s.right2 = (sums[1][0] + sums[1][1]) + (sums[1][2] + sums[1][3]);
+    s.cross = (sums[2][0] + sums[2][1]) + (sums[2][2] + sums[2][3]);
+
+    for (; i < numSamples; ++i)
+    {
+        const double l = left[i], r = right[i];
+        const float al = l < 0.0 ? -left[i] : left[i], ar = r < 0.0 ? -right[i] : right[i];
+        s.peak[0] = al > s.peak[0] ? al : s.peak[0];
+        s.peak[1] = ar > s.peak[1] ? ar : s.peak[1];
+        s.left2 += l * l;
+        s.right2 += r * r;
+        if (withCross)
+            s.cross += l * r;
+    }
+    return s;
 }
 } // namespace brisal::detail
 #endif
