@@ -1,6 +1,7 @@
 #include "ui/PresetBrowser.h"
 
 #include "ui/Fonts.h"
+#include "ui/GlassOverlay.h"
 #include "ui/GlassPanel.h"
 #include "ui/Painters.h"
 #include "ui/Symbols.h"
@@ -778,8 +779,13 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& e)
         select (row);
         auto menu = rowMenu (row);
         menu.setLookAndFeel (&getLookAndFeel());
+        // In a glass overlay the browser is drawn reduced; its menu takes the size of what the overlay
+        // covers, so that it reads like the editor's other menus.
+        auto* overlay = findParentComponentOfClass<GlassOverlay>();
+        auto* sizedLike = overlay != nullptr && overlay->getParentComponent() != nullptr ? overlay->getParentComponent()
+                                                                                          : static_cast<juce::Component*> (this);
         menu.showMenuAsync (juce::PopupMenu::Options()
-                                .withTargetComponent (this)
+                                .withTargetComponent (sizedLike)
                                 .withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }));
         return;
     }

@@ -13,6 +13,17 @@ using vemo::PresetMetaPlate;
 
 namespace
 {
+// The file browser inside JUCE's file chooser dialog, or null.
+juce::FileBrowserComponent* fileBrowserIn (juce::Component& dialog)
+{
+    if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&dialog))
+        return browser;
+    for (auto* child : dialog.getChildren())
+        if (auto* browser = fileBrowserIn (*child))
+            return browser;
+    return nullptr;
+}
+
 // Stands in for the editor: a window with a view the plates cover, owning the commands.
 struct Editor : juce::Component
 {
@@ -87,14 +98,7 @@ struct Commands : ::testing::Test
     {
         auto* box = dynamic_cast<juce::FileChooserDialogBox*> (pointer::topModal());
         ASSERT_NE (box, nullptr);
-        juce::FileBrowserComponent* browser = nullptr;
-        std::function<void (juce::Component&)> find = [&] (juce::Component& c) {
-            if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&c))
-                browser = b;
-            for (auto* child : c.getChildren())
-                find (*child);
-        };
-        find (*box);
+        auto* browser = fileBrowserIn (*box);
         ASSERT_NE (browser, nullptr);
         browser->setRoot (file.getParentDirectory());
         browser->setFileName (file.getFileName());
@@ -298,14 +302,7 @@ TEST_F (Commands, TheSaveChooserProposesTheLegalPresetNameInThePresetsFolder)
     ASSERT_NE (box, nullptr);
     ASSERT_NE (editor.commands->getFileChooser(), nullptr);
     pointer::savePng (*box, 1.0f, "commands-save-chooser-1x.png");
-    juce::FileBrowserComponent* browser = nullptr;
-    std::function<void (juce::Component&)> find = [&] (juce::Component& c) {
-        if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (&c))
-            browser = b;
-        for (auto* child : c.getChildren())
-            find (*child);
-    };
-    find (*box);
+    auto* browser = fileBrowserIn (*box);
     ASSERT_NE (browser, nullptr);
     EXPECT_EQ (browser->getSelectedFile (0), tessara::presetsFolder().getChildFile ("Kick Big.brisal"));
     pointer::dismissAllDialogs();
