@@ -23,12 +23,12 @@ double sideAShare (int stereoMode)
 double weightedPowerGain (const BandSettings& side, std::span<const double, autoGainPoints> frequencies,
                           std::span<const double, autoGainPoints> weights)
 {
-    double db[autoGainPoints];
-    eqResponseDb (side, frequencies, db);
+    double gains[autoGainPoints];
+    eqResponsePower (side, frequencies, gains);
 
     double power = 0.0;
     for (size_t i = 0; i < (size_t) autoGainPoints; ++i)
-        power += weights[i] * std::pow (10.0, db[i] / 10.0);
+        power += weights[i] * gains[i];
     return power;
 }
 } // namespace

@@ -137,11 +137,21 @@ bool EqEngine::isSectionActive (const FilterSection& section) const noexcept
     return section.gainDb.isSmoothing() || std::abs (section.gainDb.getCurrentValue()) > activityEpsilon;
 }
 
-FilterSpec EqEngine::sectionSpec (const FilterSection& section) const
+FilterSpec EqEngine::sectionSpec (FilterSection& section) const
 {
     FilterSpec spec;
     spec.type = section.type;
     spec.frequency = std::exp (section.logFrequency.getCurrentValue());
+
+    auto deriveFromGain = [&section] (double gain, double logQ, bool isBell)
+    {
+        if (gain == section.derivedGain && (! isBell || logQ == section.derivedLogQ))
+            return;
+        section.derivedGain = gain;
+        section.derivedLogQ = logQ;
+        section.derivedAmplitude = gainAmplitude (gain);
+        section.derivedQ = isBell ? effectiveBellQ (gain, std::exp (logQ)) : shelfQ;
+    };
 
     switch (section.type)
     {
@@ -149,10 +159,12 @@ FilterSpec EqEngine::sectionSpec (const FilterSection& section) const
         case BandType::highShelf:
             spec.gain = section.gainDb.getCurrentValue();
             spec.q = shelfQ;
+            deriveFromGain (spec.gain, 0.0, false);
             break;
         case BandType::peak:
             spec.gain = section.gainDb.getCurrentValue();
-            spec.q = effectiveBellQ (spec.gain, std::exp (section.logQ.getCurrentValue()));
+            deriveFromGain (spec.gain, section.logQ.getCurrentValue(), true);
+            spec.q = section.derivedQ;
             break;
         case BandType::lowPass:
         case BandType::highPass:
@@ -201,7 +213,9 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
             if (section.hasDesign && sameSpec (spec, section.designedSpec))
                 continue;
 
-            section.coeffs = designMatchedBiquad (grid, spec);
+            const bool hasAmplitude = section.type != BandType::lowPass && section.type != BandType::highPass;
+            section.coeffs = hasAmplitude ? designMatchedBiquad (grid, spec, section.derivedAmplitude)
+                                          : designMatchedBiquad (grid, spec);
             section.designedSpec = spec;
             section.hasDesign = true;
         }

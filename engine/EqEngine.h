@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <limits>
 
 namespace brisal
 {
@@ -26,6 +27,11 @@ struct FilterSection
     // Set when one of the ramps advanced since the last coefficient update: only such a section can
     // need a new design while the engine runs.
     bool hasMoved = true;
+
+    // What the design derives from the gain and Q alone, kept for the gain and log-Q they came from:
+    // while only the frequency glides, the powers behind them need not be taken again.
+    double derivedGain = std::numeric_limits<double>::quiet_NaN(), derivedLogQ = std::numeric_limits<double>::quiet_NaN();
+    double derivedAmplitude = 1.0, derivedQ = 0.0;
 };
 
 class EqEngine
@@ -65,7 +71,7 @@ private:
 
     // Every section, or only those whose ramps moved (the per-chunk update while ramps run).
     void updateCoefficients (bool onlyMovedSections = false);
-    FilterSpec sectionSpec (const FilterSection& section) const;
+    FilterSpec sectionSpec (FilterSection& section) const;
     bool isSectionActive (const FilterSection& section) const noexcept;
     void advanceRamps() noexcept;
     void clearStates() noexcept;

@@ -6,7 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <utility>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace brisal
 {
@@ -19,15 +24,14 @@ constexpr double lowestResponseFrequency = 0.001;
 constexpr double negligibleTarget = 1.0e-30;
 constexpr double highPassLimit = 0.45; // of the sample rate: keeps tan() of the corner finite
 
-// The prototype's denominator written as s² + c·s + b, s normalised to ω0.
+// The prototype's denominator written as s² + c·s + b, s normalised to ω0; a is 10^(gain / 40).
 struct Denominator
 {
     double b = 1.0, c = 1.0;
 };
 
-Denominator denominatorOf (const FilterSpec& spec)
+Denominator denominatorOf (const FilterSpec& spec, double a)
 {
-    const double a = std::pow (10.0, spec.gain / 40.0);
     const double rootA = std::sqrt (a);
 
     switch (spec.type)
@@ -40,6 +44,12 @@ Denominator denominatorOf (const FilterSpec& spec)
     }
     return { 1.0, 1.0 };
 }
+
+double shelfAmplitude (const FilterSpec& spec)
+{
+    return gainAmplitude (spec.gain);
+}
+
 // The prototype as N(s) / D(s), each n2·s² + n1·s + n0 with s normalised to ω0: evaluated at s = j·x
 // with real arithmetic, and A = 10^(gain / 40) computed once per design rather than once per point.
 struct PrototypePolynomials
@@ -47,9 +57,10 @@ struct PrototypePolynomials
     double n2 = 0.0, n1 = 0.0, n0 = 1.0;
     double d2 = 0.0, d1 = 0.0, d0 = 1.0;
 
-    static PrototypePolynomials of (const FilterSpec& spec)
+    static PrototypePolynomials of (const FilterSpec& spec) { return of (spec, shelfAmplitude (spec)); }
+
+    static PrototypePolynomials of (const FilterSpec& spec, double a)
     {
-        const double a = std::pow (10.0, spec.gain / 40.0);
         const double rootA = std::sqrt (a);
         const double q = spec.q;
 
@@ -73,100 +84,262 @@ struct PrototypePolynomials
     }
 };
 
-// The zero fit's weighted system, one row per kept grid point. Solved by Householder QR on columns
-// scaled to unit length: the normal equations square the system's condition number, which at high
-// processing rates (poles and zeros crowding z = 1) loses the answer entirely.
-class WeightedSystem
+// Two grid points at a time: every design runs its loops over the grid while a ramp moves. Each lane
+// computes what the scalar expression would, operation for operation.
+struct PointPair
 {
-public:
-    void addRow (const std::array<double, 3>& row, double rhs) noexcept
+#if defined(__SSE2__)
+    __m128d v;
+
+    static PointPair load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
+    static PointPair broadcast (double x) noexcept { return { _mm_set1_pd (x) }; }
+    void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
+    double sum() const noexcept { return _mm_cvtsd_f64 (v) + _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+
+    friend PointPair operator+ (PointPair a, PointPair b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+    friend PointPair operator- (PointPair a, PointPair b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
+    friend PointPair operator* (PointPair a, PointPair b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
+    friend PointPair operator/ (PointPair a, PointPair b) noexcept { return { _mm_div_pd (a.v, b.v) }; }
+    // std::max (a, b) in each lane: b only where a < b, so a NaN in a comes through.
+    friend PointPair maxOf (PointPair a, PointPair b) noexcept { return { _mm_max_pd (b.v, a.v) }; }
+
+    // Lanes where a > b (false for NaN), as a mask.
+    friend PointPair whereGreater (PointPair a, PointPair b) noexcept { return { _mm_cmpgt_pd (a.v, b.v) }; }
+    // Lanes where a <= b fails (true for NaN), as a mask.
+    friend PointPair whereNotAtMost (PointPair a, PointPair b) noexcept { return { _mm_cmpnle_pd (a.v, b.v) }; }
+    // Lanes where a > b fails (true for NaN), as a mask.
+    friend PointPair whereNotGreater (PointPair a, PointPair b) noexcept { return { _mm_cmpngt_pd (a.v, b.v) }; }
+    friend PointPair orMask (PointPair a, PointPair b) noexcept { return { _mm_or_pd (a.v, b.v) }; }
+    // This value where the mask is set, 0 elsewhere.
+    PointPair keptWhere (PointPair mask) const noexcept { return { _mm_and_pd (mask.v, v) }; }
+    static int countOf (PointPair mask) noexcept
     {
-        if (rows == matchGridSize)
-            return;
-        a[(size_t) rows] = row;
-        b[(size_t) rows] = rhs;
-        ++rows;
+        const int bits = _mm_movemask_pd (mask.v);
+        return (bits & 1) + (bits >> 1);
+    }
+#else
+    double v[2];
+
+    static PointPair load (const double* p) noexcept { return { { p[0], p[1] } }; }
+    static PointPair broadcast (double x) noexcept { return { { x, x } }; }
+    void store (double* p) const noexcept { p[0] = v[0], p[1] = v[1]; }
+    double sum() const noexcept { return v[0] + v[1]; }
+
+    friend PointPair operator+ (PointPair a, PointPair b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1] } }; }
+    friend PointPair operator- (PointPair a, PointPair b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1] } }; }
+    friend PointPair operator* (PointPair a, PointPair b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1] } }; }
+    friend PointPair operator/ (PointPair a, PointPair b) noexcept { return { { a.v[0] / b.v[0], a.v[1] / b.v[1] } }; }
+    friend PointPair maxOf (PointPair a, PointPair b) noexcept { return { { std::max (a.v[0], b.v[0]), std::max (a.v[1], b.v[1]) } }; }
+
+    // Masks hold 1 or 0 here.
+    friend PointPair whereGreater (PointPair a, PointPair b) noexcept
+    {
+        return { { a.v[0] > b.v[0] ? 1.0 : 0.0, a.v[1] > b.v[1] ? 1.0 : 0.0 } };
+    }
+    friend PointPair whereNotAtMost (PointPair a, PointPair b) noexcept
+    {
+        return { { ! (a.v[0] <= b.v[0]) ? 1.0 : 0.0, ! (a.v[1] <= b.v[1]) ? 1.0 : 0.0 } };
+    }
+    friend PointPair whereNotGreater (PointPair a, PointPair b) noexcept
+    {
+        return { { ! (a.v[0] > b.v[0]) ? 1.0 : 0.0, ! (a.v[1] > b.v[1]) ? 1.0 : 0.0 } };
+    }
+    friend PointPair orMask (PointPair a, PointPair b) noexcept
+    {
+        return { { a.v[0] != 0.0 || b.v[0] != 0.0 ? 1.0 : 0.0, a.v[1] != 0.0 || b.v[1] != 0.0 ? 1.0 : 0.0 } };
+    }
+    PointPair keptWhere (PointPair mask) const noexcept
+    {
+        return { { mask.v[0] != 0.0 ? v[0] : 0.0, mask.v[1] != 0.0 ? v[1] : 0.0 } };
+    }
+    static int countOf (PointPair mask) noexcept { return (mask.v[0] != 0.0 ? 1 : 0) + (mask.v[1] != 0.0 ? 1 : 0); }
+#endif
+};
+
+// The zero fit's weighted system, one row per grid point (a point the fit leaves out is a row of zeros,
+// which changes nothing). Solved by Householder QR on columns scaled to unit length: the normal
+// equations square the system's condition number, which at high processing rates (poles and zeros
+// crowding z = 1) loses the answer entirely.
+// A reflector v differs from its column in one row only, so what a reflection needs (v·v and v times
+// each later column) follows from the sums of that column times the others: one pass down the grid
+// applies a reflection and gathers the sums for the next, three passes in all.
+struct WeightedSystem
+{
+    // The column lengths and the sums of column 0 times the others, gathered as the rows come in, in
+    // two sets (even and odd pairs of rows) so that the additions of one pair need not wait for those
+    // of the last. Every pass down the grid keeps its sums so.
+    struct FirstSums
+    {
+        PointPair s00, s11, s22, s01, s02, s0b;
+    };
+
+    double column[3][matchGridSize];
+    double rhs[matchGridSize];
+    int keptRows = 0;
+
+    static FirstSums noSums() noexcept
+    {
+        const auto zero = PointPair::broadcast (0.0);
+        return { zero, zero, zero, zero, zero, zero };
     }
 
-    bool solve (double (&x)[3]) noexcept
+    // Rows i and i + 1.
+    void setRows (size_t i, PointPair a0, PointPair a1, PointPair a2, PointPair b, FirstSums& t) noexcept
     {
-        if (rows < 3)
+        a0.store (&column[0][i]);
+        a1.store (&column[1][i]);
+        a2.store (&column[2][i]);
+        b.store (&rhs[i]);
+        t.s00 = t.s00 + a0 * a0;
+        t.s11 = t.s11 + a1 * a1;
+        t.s22 = t.s22 + a2 * a2;
+        t.s01 = t.s01 + a0 * a1;
+        t.s02 = t.s02 + a0 * a2;
+        t.s0b = t.s0b + a0 * b;
+    }
+
+    bool solve (const FirstSums& even, const FirstSums& odd, double (&x)[3]) noexcept
+    {
+        if (keptRows < 3)
             return false;
 
-        double scale[3];
+        constexpr size_t n = matchGridSize;
+        const auto zero = PointPair::broadcast (0.0);
+        const double secondLaneOnly[2] = { 0.0, 1.0 };
+        const auto secondLane = whereGreater (PointPair::load (secondLaneOnly), zero);
+
+        const auto s01 = even.s01 + odd.s01, s02 = even.s02 + odd.s02, s0b = even.s0b + odd.s0b;
+
+        const double squares[3] = { (even.s00 + odd.s00).sum(), (even.s11 + odd.s11).sum(), (even.s22 + odd.s22).sum() };
+        double scale[3], inverse[3];
         for (size_t j = 0; j < 3; ++j)
         {
-            double sum = 0.0;
-            for (int i = 0; i < rows; ++i)
-                sum += a[(size_t) i][j] * a[(size_t) i][j];
-            scale[j] = std::sqrt (sum);
+            scale[j] = std::sqrt (squares[j]);
             if (! (scale[j] > 0.0) || ! std::isfinite (scale[j]))
                 return false;
-            for (int i = 0; i < rows; ++i)
-                a[(size_t) i][j] /= scale[j];
+            inverse[j] = 1.0 / scale[j];
         }
 
-        for (size_t j = 0; j < 3; ++j)
+        double r[3][3] = {}; // R, upper triangle
+
+        // Reflection 0, applied to the scaled columns in pass 2.
+        const double norm0 = scale[0] * inverse[0]; // the scaled column's length: 1 but for rounding
+        const double g00 = norm0 * norm0;
+        const double a00 = column[0][0] * inverse[0];
+        if (! (norm0 > 0.0))
+            return false;
+        const double alpha0 = a00 > 0.0 ? -norm0 : norm0;
+        const double vv0 = 2.0 * (g00 + norm0 * std::abs (a00));
+        if (! (vv0 > 0.0))
+            return false;
+        r[0][0] = alpha0;
+        const auto f0 = 2.0 / vv0;
+        const auto d01 = PointPair::broadcast ((s01.sum() * inverse[0] * inverse[1] - alpha0 * column[1][0] * inverse[1]) * f0);
+        const auto d02 = PointPair::broadcast ((s02.sum() * inverse[0] * inverse[2] - alpha0 * column[2][0] * inverse[2]) * f0);
+        const auto d0b = PointPair::broadcast ((s0b.sum() * inverse[0] - alpha0 * rhs[0]) * f0);
+        const auto scale0 = PointPair::broadcast (inverse[0]), scale1 = PointPair::broadcast (inverse[1]);
+        const auto scale2 = PointPair::broadcast (inverse[2]);
+
+        // Pass 2: reflection 0, and the sums of column 1 (from row 1 down) times the later columns.
+        struct SecondSums
         {
-            double norm = 0.0;
-            for (auto i = (size_t) j; i < (size_t) rows; ++i)
-                norm += a[i][j] * a[i][j];
-            norm = std::sqrt (norm);
-            if (! (norm > 0.0))
-                return false;
-
-            // Reflect column j onto −sign·norm·e_j; v is stored in place of the column below the diagonal.
-            const double alpha = a[j][j] > 0.0 ? -norm : norm;
-            std::array<double, matchGridSize> v {};
-            v[j] = a[j][j] - alpha;
-            for (auto i = j + 1; i < (size_t) rows; ++i)
-                v[i] = a[i][j];
-
-            double vv = 0.0;
-            for (auto i = j; i < (size_t) rows; ++i)
-                vv += v[i] * v[i];
-            if (! (vv > 0.0))
-                return false;
-
-            for (auto col = j; col < 3; ++col)
+            PointPair s11, s12, s1b;
+        };
+        SecondSums evenPairs { zero, zero, zero }, oddPairs = evenPairs;
+        auto reflectFirst = [&] (size_t i, SecondSums& t) noexcept
+        {
+            auto v = PointPair::load (&column[0][i]) * scale0;
+            if (i == 0)
             {
-                double dot = 0.0;
-                for (auto i = j; i < (size_t) rows; ++i)
-                    dot += v[i] * a[i][col];
-                dot *= 2.0 / vv;
-                for (auto i = j; i < (size_t) rows; ++i)
-                    a[i][col] -= dot * v[i];
+                const double first[2] = { alpha0, 0.0 };
+                v = v - PointPair::load (first);
             }
+            const auto a1 = PointPair::load (&column[1][i]) * scale1 - d01 * v;
+            const auto a2 = PointPair::load (&column[2][i]) * scale2 - d02 * v;
+            const auto b = PointPair::load (&rhs[i]) - d0b * v;
+            a1.store (&column[1][i]);
+            a2.store (&column[2][i]);
+            b.store (&rhs[i]);
 
-            double dot = 0.0;
-            for (auto i = j; i < (size_t) rows; ++i)
-                dot += v[i] * b[i];
-            dot *= 2.0 / vv;
-            for (auto i = j; i < (size_t) rows; ++i)
-                b[i] -= dot * v[i];
+            const auto a1Below = i == 0 ? a1.keptWhere (secondLane) : a1;
+            t.s11 = t.s11 + a1Below * a1Below;
+            t.s12 = t.s12 + a1Below * a2;
+            t.s1b = t.s1b + a1Below * b;
+        };
+        for (size_t i = 0; i < n; i += 4)
+        {
+            reflectFirst (i, evenPairs);
+            reflectFirst (i + 2, oddPairs);
         }
+        r[0][1] = column[1][0];
+        r[0][2] = column[2][0];
 
+        // Reflection 1.
+        const double g11 = (evenPairs.s11 + oddPairs.s11).sum();
+        const double a11 = column[1][1];
+        const double norm1 = std::sqrt (g11);
+        if (! (norm1 > 0.0))
+            return false;
+        const double alpha1 = a11 > 0.0 ? -norm1 : norm1;
+        const double vv1 = 2.0 * (g11 + norm1 * std::abs (a11));
+        if (! (vv1 > 0.0))
+            return false;
+        r[1][1] = alpha1;
+        const auto f1 = 2.0 / vv1;
+        const auto d12 = PointPair::broadcast (((evenPairs.s12 + oddPairs.s12).sum() - alpha1 * column[2][1]) * f1);
+        const auto d1b = PointPair::broadcast (((evenPairs.s1b + oddPairs.s1b).sum() - alpha1 * rhs[1]) * f1);
+
+        // Pass 3: reflection 1 (its reflector is 0 in row 0), and the sums of column 2 from row 2 down.
+        {
+            const double first[2] = { 0.0, a11 - alpha1 };
+            const auto v = PointPair::load (first);
+            (PointPair::load (&column[2][0]) - d12 * v).store (&column[2][0]);
+            (PointPair::load (&rhs[0]) - d1b * v).store (&rhs[0]);
+        }
+        PointPair s22[2] = { zero, zero }, s2b[2] = { zero, zero };
+        for (size_t i = 2; i < n; i += 2)
+        {
+            const auto v = PointPair::load (&column[1][i]);
+            const auto a2 = PointPair::load (&column[2][i]) - d12 * v;
+            const auto b = PointPair::load (&rhs[i]) - d1b * v;
+            a2.store (&column[2][i]);
+            b.store (&rhs[i]);
+            const size_t t = (i / 2) % 2;
+            s22[t] = s22[t] + a2 * a2;
+            s2b[t] = s2b[t] + a2 * b;
+        }
+        r[1][2] = column[2][1];
+
+        // Reflection 2: only its effect on the right-hand side's row 2 is still needed.
+        const double g22 = (s22[0] + s22[1]).sum();
+        const double a22 = column[2][2];
+        const double norm2 = std::sqrt (g22);
+        if (! (norm2 > 0.0))
+            return false;
+        const double alpha2 = a22 > 0.0 ? -norm2 : norm2;
+        const double vv2 = 2.0 * (g22 + norm2 * std::abs (a22));
+        if (! (vv2 > 0.0))
+            return false;
+        r[2][2] = alpha2;
+        const double b2 = rhs[2] - ((s2b[0] + s2b[1]).sum() - alpha2 * rhs[2]) * (2.0 / vv2) * (a22 - alpha2);
+
+        const double y[3] = { rhs[0], rhs[1], b2 };
         for (int row = 2; row >= 0; --row)
         {
-            const auto r = (size_t) row;
-            if (! (std::abs (a[r][r]) >= 1.0e-300))
+            const auto i = (size_t) row;
+            if (! (std::abs (r[i][i]) >= 1.0e-300))
                 return false;
-            double sum = b[r];
-            for (size_t j = r + 1; j < 3; ++j)
-                sum -= a[r][j] * x[j];
-            x[r] = sum / a[r][r];
+            double sum = y[i];
+            for (size_t j = i + 1; j < 3; ++j)
+                sum -= r[i][j] * x[j];
+            x[i] = sum / r[i][i];
         }
 
         for (size_t j = 0; j < 3; ++j)
-            x[j] /= scale[j];
+            x[j] *= inverse[j];
 
         return std::isfinite (x[0]) && std::isfinite (x[1]) && std::isfinite (x[2]);
     }
-
-private:
-    std::array<std::array<double, 3>, matchGridSize> a {};
-    std::array<double, matchGridSize> b {};
-    int rows = 0;
 };
 
 // The matched design's worst honest misses are about 1.2 dB near Nyquist at 1× rates (a wide cut
@@ -177,53 +350,89 @@ constexpr double liftToleranceDb = 0.25;
 constexpr double checkFloorDb = -80.0; // deep stop-band values differ without mattering
 
 // The check runs on every redesign while a ramp moves, so it compares powers against tolerances
-// turned into power ratios once, instead of taking logarithms at every grid point.
+// turned into power ratios once, instead of taking logarithms or dividing at every grid point.
+const double fitRatio = std::pow (10.0, fitToleranceDb / 10.0);
+const double liftRatio = std::pow (10.0, liftToleranceDb / 10.0);
+const double checkFloor = std::pow (10.0, checkFloorDb / 10.0);
+
 double floorPower (double power)
 {
     return std::max (power, 1.0e-30);
 }
 
-bool missesPrototype (const MatchGrid& grid, const FilterSpec& spec, const BiquadCoeffs& c)
+// What the fit worked out at each grid point and the check reads again.
+struct GridPowers
 {
-    static const double fitRatio = std::pow (10.0, fitToleranceDb / 10.0);
-    static const double liftRatio = std::pow (10.0, liftToleranceDb / 10.0);
-    static const double checkFloor = std::pow (10.0, checkFloorDb / 10.0);
+    double prototype[matchGridSize]; // |H|², the prototype's power
+    double poles[matchGridSize];     // |A|², the matched poles' power
+    double prototypePeak = 0.0;      // the largest |H|² on the grid or at the prototype's frequency
+};
 
-    const auto prototype = PrototypePolynomials::of (spec);
-    const double bDc = (c.b0 + c.b1 + c.b2) * (c.b0 + c.b1 + c.b2);
-    const double bNyquist = (c.b0 - c.b1 + c.b2) * (c.b0 - c.b1 + c.b2);
-    const double aDc = (1.0 + c.a1 + c.a2) * (1.0 + c.a1 + c.a2);
-    const double aNyquist = (1.0 - c.a1 + c.a2) * (1.0 - c.a1 + c.a2);
+// The prototype's polynomials for two points at once: |N(jx)|² and |D(jx)|² apart.
+struct PrototypePair
+{
+    PointPair n2, n1, n0, d2, d1, d0, inverseFrequency;
 
-    double prototypePeak = floorPower (prototype.powerAt (1.0));
-    double digitalPeak = 0.0;
-
-    for (size_t k = 0; k < grid.frequency.size(); ++k)
+    PrototypePair (const PrototypePolynomials& h, double frequency)
+        : n2 (PointPair::broadcast (h.n2)), n1 (PointPair::broadcast (h.n1)), n0 (PointPair::broadcast (h.n0)),
+          d2 (PointPair::broadcast (h.d2)), d1 (PointPair::broadcast (h.d1)), d0 (PointPair::broadcast (h.d0)),
+          inverseFrequency (PointPair::broadcast (1.0 / frequency))
     {
-        const double s = grid.s[k];
-        const double phi[3] = { 1.0 - s, s, 4.0 * s * (1.0 - s) };
-        const double numerator = bDc * phi[0] + bNyquist * phi[1] - 4.0 * c.b0 * c.b2 * phi[2];
-        const double denominator = aDc * phi[0] + aNyquist * phi[1] - 4.0 * c.a2 * phi[2];
-        const double digital = floorPower (numerator / denominator);
-        const double f = std::max (grid.frequency[k], lowestResponseFrequency);
-        const double prototypePower = floorPower (prototype.powerAt (f / spec.frequency));
-
-        if (! std::isfinite (digital))
-            return true;
-
-        // The last point is Nyquist itself, where a matched design cannot follow the prototype.
-        if (k + 1 < grid.frequency.size())
-        {
-            const double ratio = std::max (digital, checkFloor) / std::max (prototypePower, checkFloor);
-            if (ratio > fitRatio || ratio * fitRatio < 1.0)
-                return true;
-        }
-
-        prototypePeak = std::max (prototypePeak, prototypePower);
-        digitalPeak = std::max (digitalPeak, digital);
     }
 
-    return digitalPeak > prototypePeak * liftRatio;
+    void powersAt (PointPair frequency, PointPair& numerator, PointPair& denominator) const noexcept
+    {
+        const auto x = frequency * inverseFrequency;
+        const auto x2 = x * x;
+        const auto nr = n0 - n2 * x2, ni = n1 * x;
+        const auto dr = d0 - d2 * x2, di = d1 * x;
+        numerator = nr * nr + ni * ni;
+        denominator = dr * dr + di * di;
+    }
+};
+
+// Whether the fitted section strays from the prototype by more than the fit tolerance below Nyquist,
+// lifts above the prototype's peak by more than the lift tolerance, or is not finite. With the
+// digital power |B|²/|A|² and |A|² > 0, each comparison is made multiplied through by |A|², so the
+// check needs no division.
+bool missesPrototype (const MatchGrid& grid, const GridPowers& powers, const BiquadCoeffs& c)
+{
+    const auto bDc = PointPair::broadcast ((c.b0 + c.b1 + c.b2) * (c.b0 + c.b1 + c.b2));
+    const auto bNyquist = PointPair::broadcast ((c.b0 - c.b1 + c.b2) * (c.b0 - c.b1 + c.b2));
+    const auto bCross = PointPair::broadcast (4.0 * c.b0 * c.b2);
+    const auto zero = PointPair::broadcast (0.0);
+    const auto floor = PointPair::broadcast (checkFloor);
+    const auto fit = PointPair::broadcast (fitRatio);
+    const auto largest = PointPair::broadcast (std::numeric_limits<double>::max());
+    const auto liftLimit = PointPair::broadcast (powers.prototypePeak * liftRatio);
+    const auto fitFloor = floor * fit;
+    auto misses = zero;
+
+    // The last point is Nyquist itself, where a matched design cannot follow the prototype: only its
+    // lift counts there.
+    const double testedLanes[2] = { 1.0, 0.0 };
+    const auto lastPairTested = whereGreater (PointPair::load (testedLanes), zero);
+
+    for (size_t k = 0; k < (size_t) matchGridSize; k += 2)
+    {
+        const auto zeros = bDc * PointPair::load (&grid.phi0[k]) + bNyquist * PointPair::load (&grid.s[k])
+                         - bCross * PointPair::load (&grid.phi2[k]);
+        const auto poles = PointPair::load (&powers.poles[k]);
+        const auto p = maxOf (PointPair::load (&powers.prototype[k]), floor);
+
+        // max(digital, floor) against p: above it by the fit ratio, or below it (where p itself stands
+        // clear of the floor).
+        auto beyondFit = orMask (whereGreater (zeros, fit * p * poles),
+                                 whereGreater (p * poles, zeros * fit).keptWhere (whereGreater (p, fitFloor)));
+        if (k + 2 == (size_t) matchGridSize)
+            beyondFit = beyondFit.keptWhere (lastPairTested);
+
+        const auto lifted = whereGreater (zeros, liftLimit * poles);
+        const auto notFinite = orMask (whereNotGreater (poles, zero), whereNotAtMost (zeros, largest));
+        misses = orMask (misses, orMask (orMask (beyondFit, lifted), notFinite));
+    }
+
+    return PointPair::countOf (misses) > 0;
 }
 } // namespace
 
@@ -258,6 +467,9 @@ void buildMatchGrid (MatchGrid& grid, double sampleRate)
     {
         const double sine = std::sin (pi * grid.frequency[i] / sampleRate);
         grid.s[i] = sine * sine;
+        grid.phi0[i] = 1.0 - grid.s[i];
+        grid.phi2[i] = 4.0 * grid.s[i] * (1.0 - grid.s[i]);
+        grid.responseFrequency[i] = std::max (grid.frequency[i], lowestResponseFrequency);
     }
 }
 
@@ -276,7 +488,19 @@ BiquadCoeffs designBilinearHighPass (double sampleRate, double frequency, double
     return c;
 }
 
+double gainAmplitude (double gainDb)
+{
+    return std::pow (10.0, gainDb / 40.0);
+}
+
 BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
+{
+    if (spec.type == BandType::highPass)
+        return designBilinearHighPass (grid.sampleRate, spec.frequency, spec.q);
+    return designMatchedBiquad (grid, spec, shelfAmplitude (spec));
+}
+
+BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec, double amplitude)
 {
     const double fs = grid.sampleRate;
 
@@ -284,7 +508,7 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
         return designBilinearHighPass (fs, spec.frequency, spec.q);
 
     // Poles: the matched-z transform of the prototype's poles.
-    const auto [b, c] = denominatorOf (spec);
+    const auto [b, c] = denominatorOf (spec, amplitude);
     const double w0 = 2.0 * pi * spec.frequency;
     const double t = 1.0 / fs;
     const double discriminant = c * c - 4.0 * b;
@@ -309,27 +533,57 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
     // Zeros: fit |B|² = B0·φ0 + B1·φ1 + B2·φ2 to |H|²·|A|² by least squares on the relative error.
     const double aDc = (1.0 + a1 + a2) * (1.0 + a1 + a2);
     const double aNyquist = (1.0 - a1 + a2) * (1.0 - a1 + a2);
+    const double aCross = 4.0 * a2;
 
-    const auto prototype = PrototypePolynomials::of (spec);
+    const auto prototype = PrototypePolynomials::of (spec, amplitude);
+    const PrototypePair prototypePair (prototype, spec.frequency);
+    const auto poleDc = PointPair::broadcast (aDc), poleNyquist = PointPair::broadcast (aNyquist);
+    const auto poleCross = PointPair::broadcast (aCross);
+    const auto negligible = PointPair::broadcast (negligibleTarget);
+    GridPowers powers;
+    auto prototypePeak = PointPair::broadcast (floorPower (prototype.powerAt (1.0)));
     WeightedSystem system;
+    int keptRows = 0;
 
-    for (size_t k = 0; k < grid.frequency.size(); ++k)
+    auto fitPair = [&] (size_t k, WeightedSystem::FirstSums& sums) noexcept
     {
-        const double s = grid.s[k];
-        const double phi[3] = { 1.0 - s, s, 4.0 * s * (1.0 - s) };
-        const double denominatorPower = aDc * phi[0] + aNyquist * phi[1] - 4.0 * a2 * phi[2];
-        const double f = std::max (grid.frequency[k], lowestResponseFrequency);
-        const double target = prototype.powerAt (f / spec.frequency) * denominatorPower;
+        const auto phi0 = PointPair::load (&grid.phi0[k]), phi1 = PointPair::load (&grid.s[k]);
+        const auto phi2 = PointPair::load (&grid.phi2[k]);
+        const auto polePower = poleDc * phi0 + poleNyquist * phi1 - poleCross * phi2;
+        PointPair numerator, denominator;
+        prototypePair.powersAt (PointPair::load (&grid.responseFrequency[k]), numerator, denominator);
 
-        if (! (target > negligibleTarget))
-            continue;
+        // With |H|² = N / D the target is N·|A|² / D; one reciprocal gives both |H|² and 1 / target.
+        const auto scaledTarget = numerator * polePower; // target · D
+        const auto reciprocal = PointPair::broadcast (1.0) / (scaledTarget * denominator);
+        const auto prototypePower = numerator * scaledTarget * reciprocal;
+        prototypePower.store (&powers.prototype[k]);
+        polePower.store (&powers.poles[k]);
+        prototypePeak = maxOf (prototypePeak, maxOf (prototypePower, PointPair::broadcast (1.0e-30)));
 
-        const double w = grid.weight[k];
-        system.addRow ({ w * phi[0] / target, w * phi[1] / target, w * phi[2] / target }, w);
+        // Points where the target vanishes (or is not a number) stay out of the fit as rows of zeros.
+        const auto isKept = whereGreater (scaledTarget, negligible * denominator);
+        const auto w = PointPair::load (&grid.weight[k]);
+        const auto rowScale = (w * denominator * denominator * reciprocal).keptWhere (isKept);
+        system.setRows (k, rowScale * phi0, rowScale * phi1, rowScale * phi2, w.keptWhere (isKept), sums);
+        keptRows += PointPair::countOf (isKept);
+    };
+
+    auto even = WeightedSystem::noSums(), odd = even;
+    for (size_t k = 0; k < (size_t) matchGridSize; k += 4)
+    {
+        fitPair (k, even);
+        fitPair (k + 2, odd);
+    }
+    system.keptRows = keptRows;
+    {
+        double peaks[2];
+        prototypePeak.store (peaks);
+        powers.prototypePeak = std::max (peaks[0], peaks[1]);
     }
 
     double fit[3] = {};
-    const bool solved = system.solve (fit);
+    const bool solved = system.solve (even, odd, fit);
 
     const double u = std::sqrt (std::max (0.0, fit[0]));
     const double v = std::sqrt (std::max (0.0, fit[1]));
@@ -346,7 +600,7 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
     coeffs.a1 = a1;
     coeffs.a2 = a2;
 
-    if (missesPrototype (grid, spec, coeffs))
+    if (missesPrototype (grid, powers, coeffs))
         return designBilinear (fs, spec);
 
     return coeffs;
@@ -485,6 +739,24 @@ void eqResponseDb (const BandSettings& settings, std::span<const double> frequen
         for (int i = 0; i < count; ++i)
             sum += 10.0 * std::log10 (std::max (prototypes[i].powerAt (frequencies[k] / specs[i].frequency), smallestPower));
         db[k] = sum;
+    }
+}
+
+void eqResponsePower (const BandSettings& settings, std::span<const double> frequencies, std::span<double> power)
+{
+    FilterSpec specs[5];
+    const int count = activeCurveSpecs (settings, specs);
+
+    PrototypePolynomials prototypes[5];
+    for (int i = 0; i < count; ++i)
+        prototypes[i] = PrototypePolynomials::of (specs[i]);
+
+    for (size_t k = 0; k < frequencies.size() && k < power.size(); ++k)
+    {
+        double product = 1.0;
+        for (int i = 0; i < count; ++i)
+            product *= std::max (prototypes[i].powerAt (frequencies[k] / specs[i].frequency), smallestPower);
+        power[k] = product;
     }
 }
 } // namespace brisal

@@ -55,6 +55,11 @@ struct MatchGrid
     std::array<double, matchGridSize> frequency {};
     std::array<double, matchGridSize> s {}; // sin²(π·f / fs), the φ1 basis value at each point
     std::array<double, matchGridSize> weight {};
+
+    // What every design reads at each point and no setting changes, worked out once per rate.
+    std::array<double, matchGridSize> phi0 {};              // 1 − s
+    std::array<double, matchGridSize> phi2 {};              // 4·s·(1 − s)
+    std::array<double, matchGridSize> responseFrequency {}; // where the prototypes are evaluated (never 0 Hz)
 };
 
 inline constexpr double butterworthQ = 0.7071067811865476;
@@ -63,6 +68,9 @@ inline constexpr double shelfQ = 0.55;
 std::complex<double> prototypeResponse (const FilterSpec& spec, double frequencyHz);
 void buildMatchGrid (MatchGrid& grid, double sampleRate);
 BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec);
+// The same with A = 10^(gain / 40) given, for a caller that redesigns a section whose gain stands still.
+BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec, double amplitude);
+double gainAmplitude (double gainDb); // 10^(gain / 40)
 BiquadCoeffs designBilinearHighPass (double sampleRate, double frequency, double q);
 // The bilinear transform of any prototype, prewarped at its frequency (clamped below Nyquist): the safe
 // design a matched fit falls back to when it misses the prototype.
@@ -75,4 +83,6 @@ double effectiveBellQ (double gainDb, double q);
 double eqResponseDb (const BandSettings& settings, double frequencyHz);
 // The same curve at many frequencies: the active prototypes are set up once for all of them.
 void eqResponseDb (const BandSettings& settings, std::span<const double> frequencies, std::span<double> db);
+// The same curve as power gains, 10^(dB / 10), without a logarithm per point.
+void eqResponsePower (const BandSettings& settings, std::span<const double> frequencies, std::span<double> power);
 } // namespace brisal
