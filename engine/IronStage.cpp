@@ -2,6 +2,7 @@
 
 #include "engine/Ramp.h"
 #include "engine/StereoBiquads.h"
+#include "engine/SoftCurve.h"
 #include "engine/StereoRuns.h"
 
 #include <algorithm>
@@ -152,39 +153,21 @@ void IronStage::saturateAndColour (StereoBiquad& pre, StereoBiquad (&colour)[2],
 {
     // Only the difference between the soft curve and its linear part is added: the dry signal passes
     // unchanged and small signals gain mainly odd harmonics.
-    // Division and square root share one slow unit, so neither is used per sample: the scaling back
-    // by the drive is a multiplication by its inverse, and 1 / sqrt (1 + u^2) starts from the
-    // processor's single-precision estimate, refined twice by Newton's step in double precision
-    // (relative error below 1e-13, i.e. far below -120 dB of the signal). Beyond |u| = 1e8 the curve
-    // is 1 to the last bit, so u is limited there first and the estimate never overflows.
-    // The chunk goes through in three passes (pre-emphasis, curve, colour filters), so that only the
-    // filters' own recurrences chain from one sample to the next.
+    // The curve is in SoftCurve.h. The chunk goes through in three passes (pre-emphasis, curve,
+    // colour filters), so that only the filters' own recurrences chain from one sample to the next.
+#if BRISAL_HAS_FUSED_CASCADE
+    if (detail::hasFusedMultiplyAdd)
+    {
+        detail::emphasiseAndCurveFused (pre, xy, numSamples, drive);
+        runStereoCascade (colour, 2, xy, numSamples);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     alignas (16) double emphasised[2 * runSize];
     std::copy (xy, xy + 2 * numSamples, emphasised);
     runStereoCascade (&pre, 1, emphasised, numSamples);
-
-    const __m128d d = _mm_set1_pd (drive);
-    const __m128d inverseDrive = _mm_set1_pd (1.0 / drive);
-    const __m128d one = _mm_set1_pd (1.0);
-    const __m128d half = _mm_set1_pd (0.5);
-    const __m128d threeHalves = _mm_set1_pd (1.5);
-    const __m128d limit = _mm_set1_pd (1.0e8);
-    const __m128d negativeLimit = _mm_set1_pd (-1.0e8);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const __m128d u = _mm_mul_pd (d, _mm_load_pd (emphasised + 2 * i));
-        const __m128d limited = _mm_min_pd (_mm_max_pd (u, negativeLimit), limit);
-        const __m128d v = _mm_add_pd (one, _mm_mul_pd (limited, limited));
-        const __m128d halfV = _mm_mul_pd (half, v);
-        __m128d g = _mm_cvtps_pd (_mm_rsqrt_ps (_mm_cvtpd_ps (v)));
-        g = _mm_mul_pd (g, _mm_sub_pd (threeHalves, _mm_mul_pd (halfV, _mm_mul_pd (g, g))));
-        g = _mm_mul_pd (g, _mm_sub_pd (threeHalves, _mm_mul_pd (halfV, _mm_mul_pd (g, g))));
-        const __m128d soft = _mm_mul_pd (limited, g);
-        const __m128d x = _mm_load_pd (xy + 2 * i);
-        _mm_store_pd (xy + 2 * i, _mm_add_pd (x, _mm_mul_pd (_mm_sub_pd (soft, u), inverseDrive)));
-    }
+    addSoftCurve (emphasised, xy, numSamples, drive);
 #else
     for (int ch = 0; ch < 2; ++ch)
     {

@@ -1,5 +1,7 @@
 #include "engine/Meters.h"
 
+#include "engine/StereoBiquads.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,16 +16,14 @@ namespace
 constexpr double silentEnergy = 1.0e-20;
 constexpr float widthLimitDb = 100.0f;
 
-// The peaks and energies of one sub-block. A NaN sample never becomes the peak.
-struct ChannelSums
-{
-    float peak[2] {};
-    double left2 = 0.0, right2 = 0.0, cross = 0.0;
-};
-
 template <bool withCross>
 ChannelSums sumChannels (const float* left, const float* right, int numSamples) noexcept
 {
+#if BRISAL_HAS_FUSED_CASCADE
+    if (detail::hasFusedMultiplyAdd)
+        return detail::sumChannelsFused (left, right, numSamples, withCross);
+#endif
+
     ChannelSums s;
     int i = 0;
 

@@ -9,6 +9,20 @@ struct WidthAndCorrelation
     float correlation = 1.0f;
 };
 
+// The peaks and energies of one sub-block, from which the readings are made. A NaN sample never
+// becomes the peak.
+struct ChannelSums
+{
+    float peak[2] {};
+    double left2 = 0.0, right2 = 0.0, cross = 0.0;
+};
+
+namespace detail
+{
+// The sums with AVX2 registers, for processors that have them (see StereoBiquads.h).
+ChannelSums sumChannelsFused (const float* left, const float* right, int numSamples, bool withCross) noexcept;
+} // namespace detail
+
 void measurePeakRms (const float* left, const float* right, int numSamples, float (&peak)[2], float (&rms)[2]) noexcept;
 WidthAndCorrelation measureCorrelation (const float* left, const float* right, int numSamples) noexcept;
 // Both of the above in one pass over the samples.

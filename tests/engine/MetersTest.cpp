@@ -81,7 +81,9 @@ TEST (Meters, OnePassReadingEqualsTheSeparateOnes)
             EXPECT_EQ (peak[1], 0.85f);
         }
         if (n == 4)
+        {
             EXPECT_FLOAT_EQ (peak[0], std::max ({ std::abs (l[0]), std::abs (l[1]), std::abs (l[2]), std::abs (l[3]) }));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/EqEngine.h"
 #include "engine/FilterDesign.h"
 #include "engine/HalfBandOversampler.h"
+#include "engine/SoftCurve.h"
 #include "engine/StereoBiquads.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -344,6 +345,41 @@ TEST (StereoCascade, LoopsMatchOneSectionAtATime)
             }
             EXPECT_LT (10.0 * std::log10 ((difference + 1.0e-300) / signal), -200.0) << count << " sections";
         }
+}
+
+// IRON's curve, in every loop this processor can run, against its formula in plain double
+// arithmetic, from silence to levels far beyond where the curve is flat, odd and even lengths.
+TEST (SoftCurve, LoopsMatchTheFormula)
+{
+    using Loop = void (*) (const double*, double*, int, double);
+    std::vector<Loop> loops { &addSoftCurve };
+   #if defined(__SSE2__)
+    loops.push_back (&detail::addSoftCurvePlain);
+   #endif
+   #if BRISAL_HAS_FUSED_CASCADE
+    if (detail::hasFusedMultiplyAdd)
+        loops.push_back (&detail::addSoftCurveFused);
+   #endif
+
+    juce::Random random (3);
+    for (const auto loop : loops)
+        for (const double drive : { 1.0e-5, 0.01, 0.35 })
+            for (const int n : { 1, 2, 7, 64 })
+            {
+                alignas (16) double emphasised[128], xy[128], expected[128];
+                for (int i = 0; i < 2 * n; ++i)
+                {
+                    const double scale = std::pow (10.0, random.nextDouble() * 24.0 - 12.0);
+                    emphasised[i] = (i % 5 == 0 ? 0.0 : scale) * (random.nextBool() ? 1.0 : -1.0);
+                    xy[i] = random.nextDouble() - 0.5;
+                    const double u = drive * emphasised[i];
+                    expected[i] = xy[i] + (u / std::sqrt (1.0 + u * u) - u) / drive;
+                }
+                loop (emphasised, xy, n, drive);
+                for (int i = 0; i < 2 * n; ++i)
+                    EXPECT_NEAR (xy[i], expected[i], 1.0e-12 * (std::abs (expected[i]) + std::abs (emphasised[i])))
+                        << "drive " << drive << ", sample " << i << " of " << n;
+            }
 }
 
 TEST (HalfBandOversampler, ReportsJucesLatencyAndFactor)
