@@ -213,6 +213,8 @@ private:
             const auto menu = input.waitForNewTopLevel (known, 4000);
             if (menu == 0)
             {
+                std::cout << "[   WALK   ] no row menu" << std::endl;
+                shot ("no_row_menu_" + juce::String (attempt));
                 input.pumpFor (500);
                 continue;
             }
@@ -235,6 +237,7 @@ private:
 
             // A click on an empty part of the list closes a menu still open.
             std::cout << "[   WALK   ] the row menu did not answer; again" << std::endl;
+            shot ("row_menu_did_not_answer_" + juce::String (attempt), area);
             for (int i = 0; i < 3 && ! input.waitUntilGone (menu, 1500); ++i)
                 input.click (browserRow (6));
         }
