@@ -176,6 +176,7 @@ struct WeightedSystem
     double column[3][matchGridSize];
     double rhs[matchGridSize];
     int keptRows = 0;
+    double residualSquares = std::numeric_limits<double>::infinity(); // of the weighted fit, once solved
 
     static FirstSums noSums() noexcept
     {
@@ -296,7 +297,7 @@ struct WeightedSystem
             (PointPair::load (&column[2][0]) - d12 * v).store (&column[2][0]);
             (PointPair::load (&rhs[0]) - d1b * v).store (&rhs[0]);
         }
-        PointPair s22[2] = { zero, zero }, s2b[2] = { zero, zero };
+        PointPair s22[2] = { zero, zero }, s2b[2] = { zero, zero }, sbb[2] = { zero, zero };
         for (size_t i = 2; i < n; i += 2)
         {
             const auto v = PointPair::load (&column[1][i]);
@@ -307,6 +308,7 @@ struct WeightedSystem
             const size_t t = (i / 2) % 2;
             s22[t] = s22[t] + a2 * a2;
             s2b[t] = s2b[t] + a2 * b;
+            sbb[t] = sbb[t] + b * b;
         }
         r[1][2] = column[2][1];
 
@@ -322,6 +324,9 @@ struct WeightedSystem
             return false;
         r[2][2] = alpha2;
         const double b2 = rhs[2] - ((s2b[0] + s2b[1]).sum() - alpha2 * rhs[2]) * (2.0 / vv2) * (a22 - alpha2);
+
+        // Reflection 2 keeps the length of rows 2 and below: what is not row 2 now is the residual.
+        residualSquares = (sbb[0] + sbb[1]).sum() - b2 * b2;
 
         const double y[3] = { rhs[0], rhs[1], b2 };
         for (int row = 2; row >= 0; --row)
@@ -600,7 +605,16 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec,
     coeffs.a1 = a1;
     coeffs.a2 = a2;
 
-    if (missesPrototype (grid, powers, coeffs))
+    // The weighted residual at a point is w·(|B|²/target − 1). When the zeros factor exactly (nothing
+    // clamped above), every point is in the fit and the residual's length is below this bound, each
+    // point lies within 0.4 % of the prototype's power (4 % at Nyquist, weighted a tenth): far inside
+    // both tolerances, so the check could only agree and is left out.
+    constexpr double provenResidual = 0.004;
+    const bool factorsExactly = fit[0] >= 0.0 && fit[1] >= 0.0 && wMean * wMean + fit[2] >= 0.0;
+    const bool isProvenInside = factorsExactly && keptRows == matchGridSize
+                             && system.residualSquares < provenResidual * provenResidual;
+
+    if (! isProvenInside && missesPrototype (grid, powers, coeffs))
         return designBilinear (fs, spec);
 
     return coeffs;
