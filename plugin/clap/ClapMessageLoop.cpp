@@ -213,6 +213,13 @@ void ClapMessageLoop::onTimer (Id id)
 
     // Catches whatever a host without fd support, or a late descriptor, left waiting.
     dispatchPending();
+
+    // While it paints, JUCE waits for its own replies from the X server and reads whatever input came
+    // with them into Xlib's queue. The connection's descriptor then stays quiet, and a key press would
+    // wait there until some later event woke it. Each tick gives every descriptor's callback a turn;
+    // one with nothing waiting returns at once.
+    for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
 }
 
 void ClapMessageLoop::onMainThread()

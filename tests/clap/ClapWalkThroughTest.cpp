@@ -1,0 +1,224 @@
+// The whole-product walk through a CLAP host: the built module loaded through its C entry, audio on a
+// thread of the host's own, the plug-in's view embedded in a host X11 window, and the host's main loop
+// running the plug-in's timers and descriptors.
+#include "tests/clap/ClapTestHost.h"
+#include "tests/clap/XWindowGrab.h"
+#include "tests/walk/WalkHost.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+using namespace brisal::clap;
+using namespace brisal::clap::test;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr std::uint32_t blockSize = 256;
+
+class ClapWalk : public ::testing::Test, public walk::WalkHost
+{
+protected:
+    void SetUp() override
+    {
+        // Before the module is loaded and reads its settings.
+        setup = std::make_unique<walk::WalkSetup>();
+        plugin = std::make_unique<ClapInstance> (module(), host);
+        host.runMainLoopOnce (plugin->plugin());
+    }
+
+    void TearDown() override
+    {
+        closeEditor();
+        stopAudio();
+        plugin.reset();
+        parent.reset();
+        setup.reset();
+    }
+
+public:
+   #if defined(__SANITIZE_ADDRESS__)
+    juce::String format() const override { return "clap_asan"; }
+   #else
+    juce::String format() const override { return "clap"; }
+   #endif
+    juce::String formatLabel() const override { return "CLAP"; }
+
+    void pump (int ms) override
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+        do
+        {
+            host.runMainLoopOnce (plugin->plugin());
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        } while (std::chrono::steady_clock::now() < end);
+    }
+
+    void startAudio() override
+    {
+        if (audio.joinable())
+            return;
+
+        ASSERT_TRUE (plugin->activate (rate, blockSize));
+        stop = false;
+        audio = std::thread ([this]
+        {
+            std::vector<float> tone (blockSize);
+            double phase = 0.0;
+
+            while (! stop.load())
+            {
+                for (auto& sample : tone)
+                {
+                    sample = 0.25f * (float) std::sin (phase);
+                    phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / rate;
+                }
+
+                InputEventList events;
+                {
+                    const std::lock_guard<std::mutex> lock (midiLock);
+                    for (const auto& m : pendingMidi)
+                        events.addMidi (m[0], m[1], m[2]);
+                    pendingMidi.clear();
+                }
+
+                OutputEventList heard;
+                const auto out = plugin->process ({ tone, tone }, 2, &events, &heard);
+                float level = 0.0f;
+                for (const auto& channel : out)
+                    for (auto s : channel)
+                        level = std::isfinite (s) ? juce::jmax (level, std::abs (s)) : s;
+                if (! std::isfinite (level) || level > peak.load())
+                    peak.store (level);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+    }
+
+    void stopAudio() override
+    {
+        if (! audio.joinable())
+            return;
+
+        stop = true;
+        audio.join();
+        plugin->deactivate();
+    }
+
+    long blocksProcessed() const override { return blocks.load(); }
+    float outputPeak() const override { return peak.load(); }
+
+    void sendController (int channel, int controller, int value) override
+    {
+        const std::lock_guard<std::mutex> lock (midiLock);
+        pendingMidi.push_back ({ (std::uint8_t) (0xb0 | ((channel - 1) & 0x0f)), (std::uint8_t) controller, (std::uint8_t) value });
+    }
+
+    bool openEditor() override
+    {
+        gui = plugin->extension<PluginGui> (guiId);
+        if (gui == nullptr || ! gui->create (&plugin->plugin(), windowApiX11, false))
+            return false;
+
+        // A host window big enough for the largest size the walk picks (200 %).
+        if (parent == nullptr)
+            parent = std::make_unique<XParentWindow> (2200, 1140);
+
+        Window window {};
+        window.api = windowApiX11;
+        window.x11 = parent->id();
+        if (! gui->setParent (&plugin->plugin(), &window) || ! gui->show (&plugin->plugin()))
+            return false;
+
+        editorOpen = true;
+        pump (300);
+        return true;
+    }
+
+    void closeEditor() override
+    {
+        if (! editorOpen)
+            return;
+
+        gui->hide (&plugin->plugin());
+        gui->destroy (&plugin->plugin());
+        editorOpen = false;
+        pump (100);
+    }
+
+    juce::Rectangle<int> editorArea() override
+    {
+        std::uint32_t w = 0, h = 0;
+        if (! editorOpen || ! gui->getSize (&plugin->plugin(), &w, &h))
+            return {};
+        return { 0, 0, (int) w, (int) h };
+    }
+
+    juce::StringArray parameterNames() override
+    {
+        juce::StringArray names;
+        for (const auto& info : plugin->parameterInfos())
+            names.add (info.name);
+        return names;
+    }
+
+    juce::String parameterText (const juce::String& name) override
+    {
+        const auto id = plugin->parameterIdNamed (name.toStdString());
+        return plugin->text (id, plugin->value (id));
+    }
+
+    juce::MemoryBlock saveState() override
+    {
+        const auto bytes = plugin->saveState();
+        return { bytes.data(), bytes.size() };
+    }
+
+    bool restoreIntoNewInstance (const juce::MemoryBlock& saved) override
+    {
+        closeEditor();
+        stopAudio();
+        plugin.reset();
+        plugin = std::make_unique<ClapInstance> (module(), host);
+        const auto* bytes = static_cast<const char*> (saved.getData());
+        if (! plugin->loadState ({ bytes, bytes + saved.getSize() }))
+            return false;
+        pump (100);
+        startAudio();
+        return true;
+    }
+
+    std::unique_ptr<juce::XmlElement> pluginState (const juce::MemoryBlock& saved) override
+    {
+        return juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    }
+
+protected:
+    std::unique_ptr<walk::WalkSetup> setup;
+
+private:
+    TestHost host;
+    std::unique_ptr<ClapInstance> plugin;
+    const PluginGui* gui = nullptr;
+    std::unique_ptr<XParentWindow> parent;
+    bool editorOpen = false;
+    std::thread audio;
+    std::atomic<bool> stop { false };
+    std::atomic<long> blocks { 0 };
+    std::atomic<float> peak { 0.0f };
+    std::mutex midiLock;
+    std::vector<std::array<std::uint8_t, 3>> pendingMidi;
+};
+} // namespace
+
+TEST_F (ClapWalk, WalksTheWholeProductAsAUser)
+{
+    walk::walkThrough (*this, *setup);
+}

@@ -1,0 +1,729 @@
+// The whole product as a user meets it in a host: first-run tour, every main-menu entry and sub-menu,
+// the preset browser and save plate, stepping, A/B, undo by keys, MIDI learn, the update check, the
+// about card, the system report on the clipboard, and the project saved and reopened. Only real X
+// pointer and key events reach the editor; where things are is taken from the panel's layout file and
+// the editor's fixed top bar. Each state is grabbed from the screen for a person to look at.
+#include "tests/walk/WalkHost.h"
+
+#include "tests/clap/XWindowGrab.h"
+#include "tests/support/XInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace walk
+{
+namespace
+{
+// The editor's top bar: 40 units high, its keys at fixed places, the right-hand four following the
+// right edge (the bar is laid out for a width of 900 plus the layout's excess).
+constexpr int topBarHeight = 40;
+
+struct KeyPlace
+{
+    const char* name;
+    float x, y, w, h;
+    bool followsRight;
+};
+
+constexpr KeyPlace topBarKeys[] = {
+    { "prev", 114, 8, 22, 23, false },   { "next", 424, 8, 22, 23, false }, { "default", 452, 8, 24, 23, false },
+    { "save", 482, 8, 40, 23, false },   { "saveAs", 528, 8, 54, 23, false }, { "undo", 588, 8, 28, 24, false },
+    { "redo", 622, 8, 28, 24, false },   { "A", 739.4f, 8, 24, 23, true },  { "B", 769.3f, 8, 24, 23, true },
+    { "copy", 799.2f, 8, 52, 23, true }, { "menu", 859.2f, 7, 29, 25, true },
+};
+
+// The name pill, which opens the preset browser.
+constexpr float namePillCentreX = 141.9f + 276.0f * 0.5f, namePillCentreY = 6.5f + 13.0f;
+
+// The main menu's rows that a user can pick, top to bottom, when no update is waiting.
+enum MainMenuRow
+{
+    initPreset,
+    loadPresetFile,
+    savePresetFile,
+    openPresetsFolder,
+    showHiddenPresets,
+    uiSize,
+    keepPresetListOpen,
+    tooltips,
+    analyzer,
+    quickTour,
+    oversampling,
+    midiLearn,
+    checkForUpdates,
+    checkNow,
+    userManual,
+    copySystemInfo,
+    openLogFolder,
+    about
+};
+
+// The preset browser in its glass overlay: 1610 x 560 units, scaled to fit the view with a 24-unit margin
+// (at most 6/7) and centred; rows of 38 units every 40 from y 140, starting at x 262; the filter keys.
+constexpr int browserWidth = 1610, browserHeight = 560, overlayMargin = 24;
+
+class Walk
+{
+public:
+    Walk (WalkHost& h, WalkSetup& s)
+        : host (h), setup (s), input ([&h] (int ms) { h.pump (ms); }),
+          layout (juce::JSON::parse (juce::File (BRISAL_LAYOUT_JSON)))
+    {
+    }
+
+    void run();
+
+private:
+    //==============================================================================
+    int layoutWidth() const { return (int) layout["size"][0]; }
+    int layoutHeight() const { return (int) layout["size"][1]; }
+    float scale() { return (float) host.editorArea().getWidth() / (float) layoutWidth(); }
+
+    // A point of the editor's view (layout units, top bar included) on the screen.
+    juce::Point<int> at (float x, float y)
+    {
+        const auto area = host.editorArea();
+        const auto s = scale();
+        return { area.getX() + juce::roundToInt (x * s), area.getY() + juce::roundToInt (y * s) };
+    }
+
+    juce::Point<int> key (const juce::String& name)
+    {
+        const float right = (float) (layoutWidth() - 900);
+        for (const auto& k : topBarKeys)
+            if (name == k.name)
+                return at ((k.followsRight ? right + k.x : k.x) + k.w * 0.5f, k.y + k.h * 0.5f);
+        ADD_FAILURE() << "no key " << name;
+        return {};
+    }
+
+    juce::Point<int> part (const char* name)
+    {
+        const auto centre = layout["parts"][name]["centre"];
+        EXPECT_TRUE (centre.isArray()) << name;
+        return at ((float) centre[0], (float) centre[1] + (float) topBarHeight);
+    }
+
+    // A point of the preset browser (its own units) on the screen.
+    juce::Point<int> inBrowser (float x, float y)
+    {
+        const float w = (float) layoutWidth(), h = (float) (layoutHeight() + topBarHeight);
+        const float g = juce::jmin (6.0f / 7.0f, (w - overlayMargin) / browserWidth, (h - overlayMargin) / browserHeight);
+        const int glassW = juce::roundToInt (w / g), glassH = juce::roundToInt (h / g);
+        const float left = (float) (glassW / 2 - browserWidth / 2), top = (float) (glassH / 2 - browserHeight / 2);
+        return at ((left + x) * g, (top + y) * g);
+    }
+
+    // A point of the save plate (its own units): the plate is 480 x 296, centred, scaled by W / 900.
+    juce::Point<int> inPlate (float x, float y)
+    {
+        const float k = (float) layoutWidth() / 900.0f;
+        const int plateW = juce::roundToInt ((float) layoutWidth() / k), plateH = juce::roundToInt ((float) (layoutHeight() + topBarHeight) / k);
+        const float left = (float) juce::roundToInt (plateW / 2.0f - 240.0f), top = (float) juce::roundToInt (plateH / 2.0f - 148.0f);
+        return at ((left + x) * k, (top + y) * k);
+    }
+
+    juce::Point<int> browserRow (int slot) { return inBrowser (262.0f + 300.0f, 140.0f + 40.0f * (float) slot + 19.0f); }
+    juce::Point<int> browserStar (int slot) { return inBrowser (262.0f + 17.0f, 140.0f + 40.0f * (float) slot + 19.0f); }
+    juce::Point<int> browserFactoryFilter() { return inBrowser ((float) (browserWidth - 220 + 46), 58.0f + 17.0f); }
+
+    //==============================================================================
+    void shot (const juce::String& name, juce::Rectangle<int> alsoShow = {})
+    {
+        input.pumpFor (300);
+        auto area = host.editorArea();
+        if (! alsoShow.isEmpty())
+            area = area.getUnion (alsoShow);
+        const auto image = input.grabScreen (area);
+        EXPECT_TRUE (image.isValid()) << name;
+        const auto file = "walk_" + host.format() + "_" + juce::String (++shots).paddedLeft ('0', 2) + "_" + name + ".png";
+        EXPECT_TRUE (brisal::clap::test::saveGrab (image, file)) << file;
+    }
+
+    // The plug-in's own state as the host would save it now.
+    std::unique_ptr<juce::XmlElement> state() { return host.pluginState (host.saveState()); }
+    juce::String presetName()
+    {
+        const auto xml = state();
+        return xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
+    }
+
+    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 10000) { return input.waitUntil (condition, timeoutMs); }
+
+    //==============================================================================
+    // Menus: opened by a click, walked with the arrow keys (Right opens a sub-menu), picked with Return.
+    unsigned long openMainMenu()
+    {
+        const auto known = input.topLevelWindows();
+        input.click (key ("menu"));
+        const auto menu = input.waitForNewTopLevel (known);
+        EXPECT_NE (menu, 0ul) << "the main menu did not open";
+        return menu;
+    }
+
+    // Highlights the rows of a path through the menu that is open; returns the window of the last menu.
+    unsigned long highlight (unsigned long menu, std::initializer_list<int> path)
+    {
+        bool first = true;
+        for (auto row : path)
+        {
+            if (! first)
+            {
+                const auto known = input.topLevelWindows();
+                input.key ("Right");
+                menu = input.waitForNewTopLevel (known);
+                EXPECT_NE (menu, 0ul) << "a sub-menu did not open";
+                if (menu == 0)
+                    return 0;
+            }
+
+            // A fresh menu highlights nothing (Down goes to the first row); a sub-menu opened by Right
+            // starts on its first row.
+            for (int i = 0; i < row + (first ? 1 : 0); ++i)
+                input.key ("Down");
+            first = false;
+        }
+        return menu;
+    }
+
+    void pick (std::initializer_list<int> path)
+    {
+        const auto menu = highlight (openMainMenu(), path);
+        input.key ("Return");
+        if (menu != 0)
+            EXPECT_TRUE (input.waitUntilGone (menu)) << "the menu stayed open";
+        input.pumpFor (200);
+    }
+
+    // Right-clicks the first row of the preset list and clicks an entry of its menu; returns the dialog the
+    // entry opens. The menu of a user preset: Load, Add to favourites, a separator, Edit category / tags...,
+    // Rename..., Delete..., Show in folder; rows 21 units high, the separator 9, a border of 10, all drawn
+    // at the menu's scale (which the window's height gives). A user whose click went astray tries again.
+    unsigned long rowMenuDialog (float entryCentre, const juce::String& shotName)
+    {
+        constexpr float menuHeight = 10.0f + 21.0f * 6.0f + 9.0f + 10.0f;
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            auto known = input.topLevelWindows();
+            input.rightClick (browserRow (0));
+            const auto menu = input.waitForNewTopLevel (known, 4000);
+            if (menu == 0)
+            {
+                std::cout << "[   WALK   ] no row menu" << std::endl;
+                shot ("no_row_menu_" + juce::String (attempt));
+                input.pumpFor (500);
+                continue;
+            }
+            const auto area = input.screenBounds (menu);
+            if (attempt == 0 && shotName.isNotEmpty())
+                shot (shotName, area);
+
+            // The menu lights the entry under a resting pointer; the click then picks it.
+            const auto s = (float) area.getHeight() / menuHeight;
+            const juce::Point<int> entry { area.getCentreX(), area.getY() + juce::roundToInt (entryCentre * s) };
+            input.moveTo (entry.translated (-6, 2));
+            input.pumpFor (150);
+            input.moveTo (entry);
+            input.pumpFor (300);
+            known = input.topLevelWindows();
+            input.click (entry);
+
+            if (const auto dialog = input.waitForNewTopLevel (known, 4000); dialog != 0)
+                return dialog;
+
+            // A click on an empty part of the list closes a menu still open.
+            std::cout << "[   WALK   ] the row menu did not answer; again" << std::endl;
+            shot ("row_menu_did_not_answer_" + juce::String (attempt), area);
+            for (int i = 0; i < 3 && ! input.waitUntilGone (menu, 1500); ++i)
+                input.click (browserRow (6));
+        }
+        return 0;
+    }
+
+    void dismissMenus()
+    {
+        input.key ("Escape");
+        input.pumpFor (200);
+    }
+
+    //==============================================================================
+    void firstRunTour();
+    void mainMenuAndSubMenus();
+    void settingsFromTheMenu();
+    void learnAController();
+    void updateCheckAndAbout();
+    void systemInfo();
+    void foldersAndManual();
+    void presetFiles();
+    void editsUndoAndSlots();
+    void presetStepping();
+    void saveAsAndBrowser();
+    void sizeAndRestore();
+
+    WalkHost& host;
+    WalkSetup& setup;
+    testx::XInput input;
+    juce::var layout;
+    int shots = 0;
+    int partNumber = 0;
+};
+
+//==============================================================================
+void Walk::firstRunTour()
+{
+    // The first editor a new user opens shows the tour once it is on screen, and remembers that.
+    ASSERT_TRUE (waitFor ([] { return WalkSetup::setting ("quickTourSeen") == "1"; })) << "no first-run tour";
+    input.pumpFor (300);
+
+    for (int step = 1; step <= 6; ++step)
+    {
+        shot ("tour_step" + juce::String (step));
+        // NEXT on the first five steps, DONE on the last; Return is the card's default key.
+        input.key ("Return");
+        input.pumpFor (200);
+    }
+
+    shot ("after_tour");
+}
+
+void Walk::mainMenuAndSubMenus()
+{
+    auto menu = openMainMenu();
+    ASSERT_NE (menu, 0ul);
+    shot ("main_menu", input.screenBounds (menu));
+
+    struct Sub
+    {
+        int row;
+        const char* name;
+    };
+
+    dismissMenus();
+
+    for (const auto& sub : { Sub { uiSize, "ui_size" }, Sub { analyzer, "analyzer" }, Sub { oversampling, "oversampling" },
+                             Sub { midiLearn, "midi_learn" } })
+    {
+        menu = openMainMenu();
+        ASSERT_NE (menu, 0ul);
+        const auto main = input.screenBounds (menu);
+        const auto opened = highlight (menu, { sub.row, 0 });
+        ASSERT_NE (opened, 0ul) << sub.name;
+        shot (juce::String ("menu_") + sub.name, main.getUnion (input.screenBounds (opened)));
+        dismissMenus();
+    }
+
+    // MIDI learn > Learn: the thirty parameters.
+    menu = openMainMenu();
+    ASSERT_NE (menu, 0ul);
+    const auto main = input.screenBounds (menu);
+    const auto learn = highlight (menu, { midiLearn, 0, 0 });
+    ASSERT_NE (learn, 0ul);
+    shot ("menu_midi_learn_learn", main.getUnion (input.screenBounds (learn)));
+    dismissMenus();
+}
+
+void Walk::settingsFromTheMenu()
+{
+    pick ({ showHiddenPresets });
+    EXPECT_EQ (WalkSetup::setting ("showHiddenPresets"), "1");
+    pick ({ showHiddenPresets });
+    EXPECT_EQ (WalkSetup::setting ("showHiddenPresets"), "0");
+
+    pick ({ tooltips });
+    EXPECT_EQ (WalkSetup::setting ("tooltips"), "0");
+    pick ({ tooltips });
+    EXPECT_EQ (WalkSetup::setting ("tooltips"), "1");
+
+    // A tooltip over a key once the pointer rests there.
+    input.moveTo (key ("saveAs"));
+    input.pumpFor (1500);
+    shot ("tooltip_save_as");
+
+    // Off again for the rest of the walk, so that no balloon comes up between the windows it looks for.
+    pick ({ tooltips });
+    EXPECT_EQ (WalkSetup::setting ("tooltips"), "0");
+
+    pick ({ analyzer, 1 });
+    EXPECT_EQ (WalkSetup::setting ("analyzer"), "1");
+    shot ("analyzer_pre");
+    pick ({ analyzer, 2 });
+    EXPECT_EQ (WalkSetup::setting ("analyzer"), "2");
+
+    pick ({ checkForUpdates });
+    EXPECT_EQ (WalkSetup::setting ("checkForUpdates"), "1");
+    pick ({ checkForUpdates });
+    EXPECT_EQ (WalkSetup::setting ("checkForUpdates"), "0");
+
+    pick ({ oversampling, 2 });
+    EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Oversampling") == "4x"; })) << host.parameterText ("Oversampling");
+    pick ({ oversampling, 1 });
+    EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Oversampling") == "2x"; })) << host.parameterText ("Oversampling");
+
+    // The tour again from the menu; Escape leaves it.
+    pick ({ quickTour });
+    shot ("tour_from_menu");
+    input.key ("Escape");
+    input.pumpFor (300);
+
+    pick ({ keepPresetListOpen });
+    EXPECT_EQ (WalkSetup::setting ("presetKeepOpen"), "1");
+}
+
+void Walk::learnAController()
+{
+    const auto level = host.parameterNames().indexOf ("Level");
+    ASSERT_GE (level, 0);
+    const auto before = host.parameterText ("Level");
+
+    pick ({ midiLearn, 0, level });
+    shot ("learn_armed_level");
+
+    // The controller moves the knob: the first controller after arming is learned and applied.
+    host.sendController (1, 7, 127);
+    EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Level") == "+12.0 dB"; })) << host.parameterText ("Level");
+    host.sendController (1, 7, 32);
+    EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Level") != "+12.0 dB"; }));
+    EXPECT_NE (host.parameterText ("Level"), before);
+    shot ("learn_cc7_moved_level");
+
+    const auto xml = state();
+    ASSERT_NE (xml, nullptr);
+    const auto* midi = xml->getChildByName ("MIDI");
+    ASSERT_NE (midi, nullptr);
+    ASSERT_EQ (midi->getNumChildElements(), 1);
+    EXPECT_EQ (midi->getChildElement (0)->getIntAttribute ("cc"), 7);
+    EXPECT_EQ (midi->getChildElement (0)->getStringAttribute ("param"), "output");
+
+    // The MIDI learn sub-menu now lists the mapping.
+    const auto menu = openMainMenu();
+    ASSERT_NE (menu, 0ul);
+    const auto main = input.screenBounds (menu);
+    const auto sub = highlight (menu, { midiLearn, 0 });
+    shot ("menu_midi_learn_mapped", main.getUnion (input.screenBounds (sub)));
+    dismissMenus();
+}
+
+void Walk::updateCheckAndAbout()
+{
+    const auto requestsBefore = setup.feedRequests();
+    const auto known = input.topLevelWindows();
+    pick ({ checkNow });
+    const auto box = input.waitForNewTopLevel (known, 20000);
+    EXPECT_NE (box, 0ul) << "no message after a manual check";
+    EXPECT_GT (setup.feedRequests(), requestsBefore) << "the check did not reach the feed";
+
+    if (box != 0)
+    {
+        shot ("check_now_message", input.screenBounds (box));
+        input.key ("Return");
+        EXPECT_TRUE (input.waitUntilGone (box));
+    }
+
+    pick ({ about });
+    input.pumpFor (400);
+    shot ("about_card");
+    input.key ("Escape");
+    input.pumpFor (400);
+    shot ("about_closed");
+}
+
+void Walk::systemInfo()
+{
+    pick ({ copySystemInfo });
+
+    // A second X client reads the clipboard while this host keeps its loop running.
+    juce::ChildProcess xclip;
+    ASSERT_TRUE (xclip.start (juce::StringArray { "xclip", "-o", "-selection", "clipboard" }));
+    // Its answer comes through this host's loop, so wait with the loop running and read it after.
+    const auto done = waitFor ([&] { return ! xclip.isRunning(); }, 15000);
+    ASSERT_TRUE (done) << "xclip did not finish";
+    const auto report = xclip.readAllProcessOutput();
+
+    const auto lines = juce::StringArray::fromLines (report);
+    EXPECT_EQ (lines.size(), 9) << report;
+    EXPECT_TRUE (report.startsWith ("BRISAL ")) << report;
+    EXPECT_TRUE (report.contains (host.formatLabel())) << report;
+    EXPECT_FALSE (report.endsWithChar ('\n'));
+    std::cout << "[   WALK   ] system info on the clipboard:\n" << report << "\n";
+}
+
+void Walk::foldersAndManual()
+{
+    const auto before = setup.opened().size();
+    pick ({ openPresetsFolder });
+    EXPECT_TRUE (waitFor ([&] { return setup.opened().size() > before; })) << "presets folder not opened";
+    pick ({ openLogFolder });
+    EXPECT_TRUE (waitFor ([&] { return setup.opened().size() > before + 1; })) << "log folder not opened";
+    pick ({ userManual });
+    EXPECT_TRUE (waitFor ([&] { return setup.opened().size() > before + 2; })) << "manual not opened";
+
+    const auto opened = setup.opened();
+    ASSERT_GE (opened.size(), before + 3);
+    EXPECT_TRUE (juce::File (opened[before]).isDirectory()) << opened[before];
+    EXPECT_TRUE (opened[before].endsWith ("Presets")) << opened[before];
+    EXPECT_TRUE (juce::File (opened[before + 1]).isDirectory()) << opened[before + 1];
+    EXPECT_TRUE (opened[before + 2].startsWith ("https://") || opened[before + 2].endsWith (".pdf")) << opened[before + 2];
+}
+
+void Walk::presetFiles()
+{
+    // Save preset file...: the chooser opens over the host; Escape leaves it.
+    for (auto row : { savePresetFile, loadPresetFile })
+    {
+        const auto known = input.topLevelWindows();
+        pick ({ row });
+        const auto chooser = input.waitForNewTopLevel (known);
+        EXPECT_NE (chooser, 0ul) << "no file chooser";
+        if (chooser == 0)
+            continue;
+        shot (row == savePresetFile ? "save_preset_file" : "load_preset_file", input.screenBounds (chooser));
+        input.key ("Escape");
+        EXPECT_TRUE (input.waitUntilGone (chooser));
+    }
+}
+
+void Walk::editsUndoAndSlots()
+{
+    // A drag up on MID GAIN raises it; Ctrl+Z takes it back and Ctrl+Y does it again.
+    const auto flat = host.parameterText ("Mid Gain");
+    const auto knob = part ("mid_gain");
+    input.drag (knob, knob.translated (0, -juce::roundToInt (60 * scale())));
+    ASSERT_TRUE (waitFor ([&] { return host.parameterText ("Mid Gain") != flat; })) << "the drag moved nothing";
+    const auto raised = host.parameterText ("Mid Gain");
+    shot ("mid_gain_raised");
+
+    input.key ("z", testx::XInput::ctrl);
+    EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Mid Gain") == flat; })) << host.parameterText ("Mid Gain");
+    shot ("after_undo");
+    input.key ("y", testx::XInput::ctrl);
+    EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Mid Gain") == raised; })) << host.parameterText ("Mid Gain");
+    shot ("after_redo");
+
+    // A / B: B starts as a copy; a change there stays in B; copy brings A over.
+    input.click (key ("B"));
+    input.pumpFor (200);
+    const auto inA = host.parameterText ("Mid Gain");
+    input.drag (knob, knob.translated (0, juce::roundToInt (120 * scale())));
+    ASSERT_TRUE (waitFor ([&] { return host.parameterText ("Mid Gain") != inA; }));
+    const auto inB = host.parameterText ("Mid Gain");
+    shot ("slot_b_changed");
+
+    input.click (key ("A"));
+    EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Mid Gain") == inA; })) << host.parameterText ("Mid Gain");
+    shot ("slot_a");
+    input.click (key ("B"));
+    EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Mid Gain") == inB; })) << host.parameterText ("Mid Gain");
+    input.click (key ("A"));
+    EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Mid Gain") == inA; }));
+    input.click (key ("copy"));
+    shot ("copied_a_to_b");
+    input.click (key ("B"));
+    EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Mid Gain") == inA; })) << "copy did not bring A to B";
+    input.click (key ("A"));
+}
+
+void Walk::presetStepping()
+{
+    pick ({ initPreset });
+    EXPECT_TRUE (waitFor ([&] { return presetName() == "Init"; })) << presetName();
+
+    input.click (key ("next"));
+    EXPECT_TRUE (waitFor ([&] { return presetName() != "Init"; })) << "next did not step";
+    const auto second = presetName();
+    shot ("stepped_next");
+    input.click (key ("next"));
+    EXPECT_TRUE (waitFor ([&] { return presetName() != second; }));
+    input.click (key ("prev"));
+    EXPECT_TRUE (waitFor ([&] { return presetName() == second; })) << presetName();
+}
+
+void Walk::saveAsAndBrowser()
+{
+    // Save as, with a name and a description typed into the plate.
+    input.click (key ("saveAs"));
+    input.pumpFor (500);
+    input.key ("a", testx::XInput::ctrl);
+    input.type ("Walk Preset");
+    // The description box (35, 198, 410 x 28 in the plate).
+    input.click (inPlate (35.0f + 205.0f, 198.0f + 14.0f));
+    input.key ("a", testx::XInput::ctrl);
+    input.type ("Made on the walk");
+    input.pumpFor (300);
+    shot ("save_as_plate");
+    input.key ("Return");
+    EXPECT_TRUE (waitFor ([&] { return presetName() == "Walk Preset"; })) << presetName();
+    const auto presets = juce::File (WalkSetup::settingsFile().getParentDirectory().getChildFile ("Presets"));
+    const auto saved = presets.getChildFile ("Walk Preset.brisal");
+    EXPECT_TRUE (saved.existsAsFile()) << saved.getFullPathName();
+    if (const auto file = juce::XmlDocument::parse (saved))
+    {
+        EXPECT_EQ (file->getStringAttribute ("presetName"), "Walk Preset");
+        EXPECT_EQ (file->getStringAttribute ("presetDescription"), "Made on the walk");
+        EXPECT_TRUE (file->getStringAttribute ("presetCategory").isNotEmpty());
+    }
+    else
+    {
+        ADD_FAILURE() << "the saved preset does not read back";
+    }
+    shot ("saved_as");
+
+    // The browser: keep-open is on, so the arrow keys load as they step and the list stays.
+    input.click (at (namePillCentreX, namePillCentreY));
+    input.pumpFor (500);
+    shot ("browser_open");
+    // Our new preset is the last in the list: step up from it.
+    const auto before = presetName();
+    input.key ("Up");
+    EXPECT_TRUE (waitFor ([&] { return presetName() != before; })) << "stepping in the list loaded nothing";
+    const auto stepped = presetName();
+    input.key ("Up");
+    EXPECT_TRUE (waitFor ([&] { return presetName() != stepped; }));
+    shot ("browser_keep_open_stepped");
+
+    // A favourite by its star.
+    input.click (browserStar (0));
+    EXPECT_TRUE (waitFor ([] { return WalkSetup::setting ("favourites").isNotEmpty(); })) << "no favourite stored";
+    shot ("browser_favourite");
+
+    // Only the user presets: rename ours, then delete it.
+    input.click (browserFactoryFilter());
+    input.pumpFor (300);
+    shot ("browser_user_only");
+
+    auto dialog = rowMenuDialog (10.0f + 21.0f * 3.0f + 9.0f + 10.5f, "browser_row_menu"); // Rename...
+    ASSERT_NE (dialog, 0ul) << "no rename dialog";
+    // Into the name field, a little above the dialog's middle.
+    const auto box = input.screenBounds (dialog);
+    input.click ({ box.getCentreX(), box.getY() + box.getHeight() * 54 / 100 });
+    input.key ("a", testx::XInput::ctrl);
+    input.type ("Walk Renamed");
+    shot ("browser_rename", input.screenBounds (dialog));
+    input.key ("Return");
+    EXPECT_TRUE (input.waitUntilGone (dialog));
+    const auto renamed = presets.getChildFile ("Walk Renamed.brisal");
+    EXPECT_TRUE (waitFor ([&] { return renamed.existsAsFile() && ! saved.existsAsFile(); })) << "not renamed";
+    shot ("browser_renamed");
+
+    dialog = rowMenuDialog (10.0f + 21.0f * 4.0f + 9.0f + 10.5f, {}); // Delete...
+    ASSERT_NE (dialog, 0ul) << "no delete dialog";
+    shot ("browser_delete", input.screenBounds (dialog));
+    // "Delete" is the first of the two buttons at the bottom of the dialog.
+    const auto buttons = input.screenBounds (dialog);
+    // A user clicks again when the first click did not take.
+    for (int attempt = 0; attempt < 3 && ! input.waitUntilGone (dialog, attempt == 0 ? 0 : 3000); ++attempt)
+        input.click ({ buttons.getCentreX() - 30, buttons.getBottom() - 15 });
+    EXPECT_TRUE (input.waitUntilGone (dialog)) << "the delete dialog stayed";
+    EXPECT_TRUE (waitFor ([&] { return ! renamed.existsAsFile(); })) << "not deleted";
+    shot ("browser_deleted");
+
+    input.click (browserFactoryFilter());
+    input.key ("Escape");
+    input.pumpFor (400);
+}
+
+void Walk::sizeAndRestore()
+{
+    // The largest size, to look at the main states at twice the pixels.
+    pick ({ uiSize, 4 });
+    const auto doubleWidth = layoutWidth() * 2;
+    EXPECT_TRUE (waitFor ([&] { return host.editorArea().getWidth() == doubleWidth; })) << host.editorArea().toString();
+    shot ("ui_size_200");
+    const auto menu = openMainMenu();
+    if (menu != 0)
+    {
+        shot ("ui_size_200_main_menu", input.screenBounds (menu));
+        dismissMenus();
+    }
+    pick ({ about });
+    shot ("ui_size_200_about_card");
+    input.key ("Escape");
+    input.pumpFor (400);
+    input.click (at (namePillCentreX, namePillCentreY));
+    input.pumpFor (500);
+    shot ("ui_size_200_browser");
+    input.key ("Escape");
+    input.pumpFor (400);
+
+    pick ({ uiSize, 2 });
+    const auto expectedWidth = juce::roundToInt ((float) layoutWidth() * 1.25f);
+    EXPECT_TRUE (waitFor ([&] { return host.editorArea().getWidth() == expectedWidth; })) << host.editorArea().toString();
+    shot ("ui_size_125");
+
+    // Something to recall: a known preset name and a changed value.
+    const auto name = presetName();
+    const auto knob = part ("high_gain");
+    input.drag (knob, knob.translated (0, -juce::roundToInt (40 * scale())));
+    input.pumpFor (300);
+    const auto values = [&]
+    {
+        juce::StringArray texts;
+        // The plug-in's own parameters, not those a VST3 host adds for programs and MIDI controllers.
+        for (const auto& n : host.parameterNames())
+            if (n != "Program" && ! n.startsWith ("MIDI CC"))
+                texts.add (n + "=" + host.parameterText (n));
+        return texts.joinIntoString (", ");
+    };
+    const auto valuesBefore = values();
+    const auto saved = host.saveState();
+    shot ("before_save");
+
+    ASSERT_TRUE (host.restoreIntoNewInstance (saved));
+    ASSERT_TRUE (host.openEditor());
+    EXPECT_TRUE (waitFor ([&] { return host.editorArea().getWidth() == expectedWidth; })) << host.editorArea().toString();
+    input.pumpFor (500);
+    shot ("restored");
+
+    EXPECT_EQ (values(), valuesBefore);
+    EXPECT_EQ (presetName(), name);
+    const auto xml = state();
+    ASSERT_NE (xml, nullptr);
+    const auto* midi = xml->getChildByName ("MIDI");
+    ASSERT_NE (midi, nullptr);
+    ASSERT_EQ (midi->getNumChildElements(), 1);
+    EXPECT_EQ (midi->getChildElement (0)->getIntAttribute ("cc"), 7);
+
+    // The restored mapping still drives its control.
+    host.sendController (1, 7, 0);
+    EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Level") == "-12.0 dB"; })) << host.parameterText ("Level");
+}
+
+void Walk::run()
+{
+    ASSERT_TRUE (input.isOpen()) << "no X display with XTest";
+    ASSERT_TRUE (layout.isObject()) << BRISAL_LAYOUT_JSON;
+
+    host.startAudio();
+    ASSERT_TRUE (host.openEditor());
+    EXPECT_EQ (host.editorArea().getWidth(), layoutWidth());
+    EXPECT_EQ (host.editorArea().getHeight(), layoutHeight() + topBarHeight);
+
+    // Each part leaves the editor as it found it (no menu, dialog or overlay open); a part that cannot
+    // go on stops the walk, since what follows would only fail for the same reason.
+    for (auto part : { &Walk::firstRunTour, &Walk::mainMenuAndSubMenus, &Walk::settingsFromTheMenu, &Walk::learnAController,
+                       &Walk::updateCheckAndAbout, &Walk::systemInfo, &Walk::foldersAndManual, &Walk::presetFiles,
+                       &Walk::editsUndoAndSlots, &Walk::presetStepping, &Walk::saveAsAndBrowser, &Walk::sizeAndRestore })
+    {
+        std::cout << "[   WALK   ] part " << ++partNumber << std::endl;
+        (this->*part)();
+        if (::testing::Test::HasFatalFailure())
+            break;
+    }
+
+    EXPECT_GT (host.blocksProcessed(), 100);
+    EXPECT_TRUE (std::isfinite (host.outputPeak()));
+    EXPECT_GT (host.outputPeak(), 0.01f);
+    host.closeEditor();
+    host.stopAudio();
+}
+} // namespace
+
+void walkThrough (WalkHost& host, WalkSetup& setup)
+{
+    Walk walk (host, setup);
+    walk.run();
+}
+} // namespace walk
