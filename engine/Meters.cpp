@@ -17,13 +17,8 @@ constexpr double silentEnergy = 1.0e-20;
 constexpr float widthLimitDb = 100.0f;
 
 template <bool withCross>
-ChannelSums sumChannels (const float* left, const float* right, int numSamples) noexcept
+ChannelSums sumBaseline (const float* left, const float* right, int numSamples) noexcept
 {
-#if BRISAL_HAS_FUSED_CASCADE
-    if (detail::hasFusedMultiplyAdd)
-        return detail::sumChannelsFused (left, right, numSamples, withCross);
-#endif
-
     ChannelSums s;
     int i = 0;
 
@@ -84,6 +79,16 @@ ChannelSums sumChannels (const float* left, const float* right, int numSamples) 
     return s;
 }
 
+template <bool withCross>
+ChannelSums sumChannels (const float* left, const float* right, int numSamples) noexcept
+{
+#if BRISAL_HAS_FUSED_CASCADE
+    if (detail::hasFusedMultiplyAdd)
+        return detail::sumChannelsFused (left, right, numSamples, withCross);
+#endif
+    return sumBaseline<withCross> (left, right, numSamples);
+}
+
 void storePeakRms (const ChannelSums& s, int numSamples, float (&peak)[2], float (&rms)[2]) noexcept
 {
     peak[0] = s.peak[0];
@@ -111,6 +116,11 @@ WidthAndCorrelation widthAndCorrelation (const ChannelSums& s) noexcept
     return result;
 }
 } // namespace
+
+ChannelSums detail::sumChannelsPlain (const float* left, const float* right, int numSamples, bool withCross) noexcept
+{
+    return withCross ? sumBaseline<true> (left, right, numSamples) : sumBaseline<false> (left, right, numSamples);
+}
 
 void measurePeakRms (const float* left, const float* right, int numSamples, float (&peak)[2], float (&rms)[2]) noexcept
 {

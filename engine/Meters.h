@@ -19,7 +19,9 @@ struct ChannelSums
 
 namespace detail
 {
-// The sums with AVX2 registers, for processors that have them (see StereoBiquads.h).
+// The sums in SSE2 registers (any x86-64) and with AVX2 registers, for processors that have them
+// (see StereoBiquads.h); the readings use the second where it runs.
+ChannelSums sumChannelsPlain (const float* left, const float* right, int numSamples, bool withCross) noexcept;
 ChannelSums sumChannelsFused (const float* left, const float* right, int numSamples, bool withCross) noexcept;
 } // namespace detail
 

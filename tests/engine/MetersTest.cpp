@@ -1,5 +1,6 @@
 #include "engine/AnalyserFifo.h"
 #include "engine/Meters.h"
+#include "engine/StereoBiquads.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,53 @@ TEST (Meters, OnePassReadingEqualsTheSeparateOnes)
             EXPECT_FLOAT_EQ (peak[0], std::max ({ std::abs (l[0]), std::abs (l[1]), std::abs (l[2]), std::abs (l[3]) }));
         }
     }
+}
+
+// Every summing loop this processor can run against plain double sums, on lengths with and without
+// a remainder of eight.
+TEST (Meters, SummingLoopsMatchPlainSums)
+{
+    using Loop = ChannelSums (*) (const float*, const float*, int, bool);
+    std::vector<Loop> loops { &detail::sumChannelsPlain };
+   #if BRISAL_HAS_FUSED_CASCADE
+    if (detail::hasFusedMultiplyAdd)
+        loops.push_back (&detail::sumChannelsFused);
+   #endif
+
+    std::vector<float> l (301), r (301);
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        l[i] = 0.6f * std::sin (0.013f * (float) (i * i));
+        r[i] = -0.3f * std::cos (0.7f * (float) i);
+    }
+    l[299] = -0.97f;
+    r[3] = 0.91f;
+
+    for (const auto loop : loops)
+        for (const int n : { 1, 7, 8, 9, 64, 300, 301 })
+            for (const bool withCross : { false, true })
+            {
+                float peak[2] = {};
+                double l2 = 0.0, r2 = 0.0, cross = 0.0;
+                for (int i = 0; i < n; ++i)
+                {
+                    peak[0] = std::max (peak[0], std::abs (l[(size_t) i]));
+                    peak[1] = std::max (peak[1], std::abs (r[(size_t) i]));
+                    l2 += (double) l[(size_t) i] * l[(size_t) i];
+                    r2 += (double) r[(size_t) i] * r[(size_t) i];
+                    cross += (double) l[(size_t) i] * r[(size_t) i];
+                }
+
+                const auto sums = loop (l.data(), r.data(), n, withCross);
+                EXPECT_EQ (sums.peak[0], peak[0]) << n;
+                EXPECT_EQ (sums.peak[1], peak[1]) << n;
+                EXPECT_NEAR (sums.left2, l2, 1.0e-12 * l2) << n;
+                EXPECT_NEAR (sums.right2, r2, 1.0e-12 * r2) << n;
+                if (withCross)
+                {
+                    EXPECT_NEAR (sums.cross, cross, 1.0e-12 * (l2 + r2)) << n;
+                }
+            }
 }
 
 TEST (AnalyserFifo, FillsUpThenDropsUntilTheReaderCatchesUp)

@@ -210,16 +210,25 @@ private:
         {
             auto known = input.topLevelWindows();
             input.rightClick (browserRow (0));
-            const auto menu = input.waitForNewTopLevel (known);
+            const auto menu = input.waitForNewTopLevel (known, 4000);
             if (menu == 0)
+            {
+                std::cout << "[   WALK   ] no row menu" << std::endl;
+                shot ("no_row_menu_" + juce::String (attempt));
+                input.pumpFor (500);
                 continue;
+            }
             const auto area = input.screenBounds (menu);
             if (attempt == 0 && shotName.isNotEmpty())
                 shot (shotName, area);
 
+            // The menu lights the entry under a resting pointer; the click then picks it.
             const auto s = (float) area.getHeight() / menuHeight;
             const juce::Point<int> entry { area.getCentreX(), area.getY() + juce::roundToInt (entryCentre * s) };
+            input.moveTo (entry.translated (-6, 2));
+            input.pumpFor (150);
             input.moveTo (entry);
+            input.pumpFor (300);
             known = input.topLevelWindows();
             input.click (entry);
 
@@ -228,8 +237,9 @@ private:
 
             // A click on an empty part of the list closes a menu still open.
             std::cout << "[   WALK   ] the row menu did not answer; again" << std::endl;
-            input.click (browserRow (6));
-            input.waitUntilGone (menu, 2000);
+            shot ("row_menu_did_not_answer_" + juce::String (attempt), area);
+            for (int i = 0; i < 3 && ! input.waitUntilGone (menu, 1500); ++i)
+                input.click (browserRow (6));
         }
         return 0;
     }
