@@ -689,6 +689,25 @@ void Walk::sizeAndRestore()
     // The restored mapping still drives its control.
     host.sendController (1, 7, 0);
     EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Level") == "-12.0 dB"; })) << host.parameterText ("Level");
+
+    // MIDI learn: Learn, Forget CC 7, Clear all. Forget it, and the controller moves nothing any more.
+    pick ({ midiLearn, 1 });
+    EXPECT_TRUE (waitFor ([&]
+    {
+        const auto xml = state();
+        const auto* map = xml != nullptr ? xml->getChildByName ("MIDI") : nullptr;
+        return map == nullptr || map->getNumChildElements() == 0;
+    })) << "the mapping was not forgotten";
+    host.sendController (1, 7, 127);
+    input.pumpFor (500);
+    EXPECT_EQ (host.parameterText ("Level"), "-12.0 dB");
+
+    const auto learnMenu = openMainMenu();
+    ASSERT_NE (learnMenu, 0ul);
+    const auto main = input.screenBounds (learnMenu);
+    const auto sub = highlight (learnMenu, { midiLearn, 0 });
+    shot ("menu_midi_learn_forgotten", main.getUnion (input.screenBounds (sub)));
+    dismissMenus();
 }
 
 void Walk::run()
