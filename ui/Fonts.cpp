@@ -14,22 +14,30 @@ constexpr const char* kFaceFiles[] = { "BarlowCondensed-Regular.ttf", "BarlowCon
                                        "Barlow-Bold.ttf" };
 constexpr int kFaceCount = (int) std::size (kFaceFiles);
 
-struct TypefaceTable
+// Built on first use and released by JUCE's shutdown with its other singletons (the last instance of the
+// plug-in going away), so no typeface or cached glyph outlives the JUCE it was made with; a module that
+// stays loaded builds the table again when it is next used.
+class TypefaceTable : public juce::DeletedAtShutdown
 {
+public:
     TypefaceTable()
     {
         for (int i = 0; i < kFaceCount; ++i)
             faces[(size_t) i] = loadEmbeddedTypeface (kFaceFiles[i]);
     }
 
+    ~TypefaceTable() override { clearSingletonInstance(); }
+
     std::array<juce::Typeface::Ptr, kFaceCount> faces;
+
+    JUCE_DECLARE_SINGLETON (TypefaceTable, false)
 };
 
-// Built once, on first use, and released with the module's statics.
+JUCE_IMPLEMENT_SINGLETON (TypefaceTable)
+
 TypefaceTable& typefaceTable()
 {
-    static TypefaceTable table;
-    return table;
+    return *TypefaceTable::getInstance();
 }
 } // namespace
 
