@@ -189,6 +189,18 @@ private:
         return menu;
     }
 
+    // The host's state holds one controller mapping: CC 7 to the output level.
+    void expectLevelOnCc7()
+    {
+        const auto xml = state();
+        ASSERT_NE (xml, nullptr);
+        const auto* midi = xml->getChildByName ("MIDI");
+        ASSERT_NE (midi, nullptr);
+        ASSERT_EQ (midi->getNumChildElements(), 1);
+        EXPECT_EQ (midi->getChildElement (0)->getIntAttribute ("cc"), 7);
+        EXPECT_EQ (midi->getChildElement (0)->getStringAttribute ("param"), "output");
+    }
+
     // Opens the main menu, follows a path into its sub-menus and grabs the menus then open; false when
     // the menu or a sub-menu did not open.
     bool shootMenu (const juce::String& name, std::initializer_list<int> path)
@@ -391,13 +403,7 @@ void Walk::learnAController()
     EXPECT_NE (host.parameterText ("Level"), before);
     shot ("learn_cc7_moved_level");
 
-    const auto xml = state();
-    ASSERT_NE (xml, nullptr);
-    const auto* midi = xml->getChildByName ("MIDI");
-    ASSERT_NE (midi, nullptr);
-    ASSERT_EQ (midi->getNumChildElements(), 1);
-    EXPECT_EQ (midi->getChildElement (0)->getIntAttribute ("cc"), 7);
-    EXPECT_EQ (midi->getChildElement (0)->getStringAttribute ("param"), "output");
+    ASSERT_NO_FATAL_FAILURE (expectLevelOnCc7());
 
     // The MIDI learn sub-menu now lists the mapping.
     ASSERT_TRUE (shootMenu ("menu_midi_learn_mapped", { midiLearn, 0 }));
@@ -675,12 +681,7 @@ void Walk::sizeAndRestore()
 
     EXPECT_EQ (values(), valuesBefore);
     EXPECT_EQ (presetName(), name);
-    const auto xml = state();
-    ASSERT_NE (xml, nullptr);
-    const auto* midi = xml->getChildByName ("MIDI");
-    ASSERT_NE (midi, nullptr);
-    ASSERT_EQ (midi->getNumChildElements(), 1);
-    EXPECT_EQ (midi->getChildElement (0)->getIntAttribute ("cc"), 7);
+    ASSERT_NO_FATAL_FAILURE (expectLevelOnCc7());
 
     // The restored mapping still drives its control.
     host.sendController (1, 7, 0);
