@@ -44,6 +44,15 @@ struct ClapGuiTest : ::testing::Test
         }
     }
 
+    // Gives the view the host window as its parent and shows it.
+    bool embedIn (const XParentWindow& parent)
+    {
+        Window window {};
+        window.api = windowApiX11;
+        window.x11 = parent.id();
+        return gui->setParent (p, &window) && gui->show (p);
+    }
+
     juce::Point<std::uint32_t> size() const
     {
         std::uint32_t w = 0, h = 0;
@@ -106,11 +115,7 @@ TEST_F (ClapGuiTest, SizesHintsAndAdjustedSizesInPhysicalPixels)
 
     XParentWindow parent (1400, 900);
     ASSERT_TRUE (parent.isOpen());
-    Window window {};
-    window.api = windowApiX11;
-    window.x11 = parent.id();
-    ASSERT_TRUE (gui->setParent (p, &window));
-    ASSERT_TRUE (gui->show (p));
+    ASSERT_TRUE (embedIn (parent));
     runFor (300);
 
     ASSERT_TRUE (gui->setSize (p, 1638, 848));
@@ -149,11 +154,7 @@ TEST_F (ClapGuiTest, CreatedAndDestroyedWhileAudioRuns)
     for (int round = 0; round < 10; ++round)
     {
         ASSERT_TRUE (gui->create (p, windowApiX11, false)) << round;
-        Window window {};
-        window.api = windowApiX11;
-        window.x11 = parent.id();
-        ASSERT_TRUE (gui->setParent (p, &window));
-        ASSERT_TRUE (gui->show (p));
+        ASSERT_TRUE (embedIn (parent));
         runFor (40);
         EXPECT_EQ (size(), (juce::Point<std::uint32_t> (1092, 565)));
         gui->destroy (p);
@@ -171,11 +172,7 @@ TEST_F (ClapGuiTest, GrabbedFromTheXServerAtScaleOneAndTwo)
     ASSERT_TRUE (gui->create (p, windowApiX11, false));
     XParentWindow parent (2200, 1140);
     ASSERT_TRUE (parent.isOpen());
-    Window window {};
-    window.api = windowApiX11;
-    window.x11 = parent.id();
-    ASSERT_TRUE (gui->setParent (p, &window));
-    ASSERT_TRUE (gui->show (p));
+    ASSERT_TRUE (embedIn (parent));
 
     struct Shot
     {

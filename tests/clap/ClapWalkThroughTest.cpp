@@ -3,15 +3,14 @@
 // running the plug-in's timers and descriptors.
 #include "tests/clap/ClapTestHost.h"
 #include "tests/clap/XWindowGrab.h"
+#include "tests/walk/WalkAudioLoop.h"
 #include "tests/walk/WalkHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <mutex>
 #include <thread>
 
 using namespace brisal::clap;
@@ -62,64 +61,38 @@ public:
 
     void startAudio() override
     {
-        if (audio.joinable())
+        if (audio.isRunning())
             return;
 
         ASSERT_TRUE (plugin->activate (rate, blockSize));
-        stop = false;
-        audio = std::thread ([this]
+        audio.start (rate, (int) blockSize, [this] (const std::vector<float>& tone, const std::vector<walk::WalkAudioLoop::Controller>& controllers)
         {
-            std::vector<float> tone (blockSize);
-            double phase = 0.0;
+            InputEventList events;
+            for (const auto& c : controllers)
+                events.addMidi ((std::uint8_t) (0xb0 | ((c.channel - 1) & 0x0f)), (std::uint8_t) c.controller, (std::uint8_t) c.value);
 
-            while (! stop.load())
-            {
-                for (auto& sample : tone)
-                {
-                    sample = 0.25f * (float) std::sin (phase);
-                    phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / rate;
-                }
-
-                InputEventList events;
-                {
-                    const std::lock_guard<std::mutex> lock (midiLock);
-                    for (const auto& m : pendingMidi)
-                        events.addMidi (m[0], m[1], m[2]);
-                    pendingMidi.clear();
-                }
-
-                OutputEventList heard;
-                const auto out = plugin->process ({ tone, tone }, 2, &events, &heard);
-                float level = 0.0f;
-                for (const auto& channel : out)
-                    for (auto s : channel)
-                        level = std::isfinite (s) ? juce::jmax (level, std::abs (s)) : s;
-                if (! std::isfinite (level) || level > peak.load())
-                    peak.store (level);
-                ++blocks;
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
+            OutputEventList heard;
+            const auto out = plugin->process ({ tone, tone }, 2, &events, &heard);
+            float level = 0.0f;
+            for (const auto& channel : out)
+                for (auto s : channel)
+                    level = std::isfinite (s) ? juce::jmax (level, std::abs (s)) : s;
+            return level;
         });
     }
 
     void stopAudio() override
     {
-        if (! audio.joinable())
+        if (! audio.isRunning())
             return;
 
-        stop = true;
-        audio.join();
+        audio.stop();
         plugin->deactivate();
     }
 
-    long blocksProcessed() const override { return blocks.load(); }
-    float outputPeak() const override { return peak.load(); }
-
-    void sendController (int channel, int controller, int value) override
-    {
-        const std::lock_guard<std::mutex> lock (midiLock);
-        pendingMidi.push_back ({ (std::uint8_t) (0xb0 | ((channel - 1) & 0x0f)), (std::uint8_t) controller, (std::uint8_t) value });
-    }
+    long blocksProcessed() const override { return audio.blocksProcessed(); }
+    float outputPeak() const override { return audio.outputPeak(); }
+    void sendController (int channel, int controller, int value) override { audio.queueController (channel, controller, value); }
 
     bool openEditor() override
     {
@@ -209,12 +182,7 @@ private:
     const PluginGui* gui = nullptr;
     std::unique_ptr<XParentWindow> parent;
     bool editorOpen = false;
-    std::thread audio;
-    std::atomic<bool> stop { false };
-    std::atomic<long> blocks { 0 };
-    std::atomic<float> peak { 0.0f };
-    std::mutex midiLock;
-    std::vector<std::array<std::uint8_t, 3>> pendingMidi;
+    walk::WalkAudioLoop audio;
 };
 } // namespace
 

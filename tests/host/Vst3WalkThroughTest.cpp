@@ -1,12 +1,8 @@
 // The whole-product walk through a VST3 host: JUCE's own VST3 hosting loads the built module, plays
 // audio on a thread of its own, and shows the plug-in's view in a window of the host, as a DAW does.
 #include "tests/host/Vst3Fixture.h"
+#include "tests/walk/WalkAudioLoop.h"
 #include "tests/walk/WalkHost.h"
-
-#include <atomic>
-#include <cmath>
-#include <mutex>
-#include <thread>
 
 namespace
 {
@@ -37,59 +33,38 @@ public:
 
     void startAudio() override
     {
-        if (audio.joinable())
+        if (audio.isRunning())
             return;
 
         instance->setPlayConfigDetails (2, 2, kRate, kBlock);
         instance->prepareToPlay (kRate, kBlock);
-        stop = false;
-        audio = std::thread ([this]
+        audio.start (kRate, kBlock, [this, buffer = juce::AudioBuffer<float> (2, kBlock)] (const std::vector<float>& tone,
+                                                                                          const std::vector<walk::WalkAudioLoop::Controller>& controllers) mutable
         {
-            juce::AudioBuffer<float> buffer (2, kBlock);
-            double phase = 0.0;
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, tone.data(), kBlock);
 
-            while (! stop.load())
-            {
-                for (int i = 0; i < kBlock; ++i, phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / kRate)
-                    for (int c = 0; c < 2; ++c)
-                        buffer.setSample (c, i, 0.25f * (float) std::sin (phase));
+            juce::MidiBuffer midi;
+            for (const auto& c : controllers)
+                midi.addEvent (juce::MidiMessage::controllerEvent (c.channel, c.controller, c.value), 0);
 
-                juce::MidiBuffer midi;
-                {
-                    const std::lock_guard<std::mutex> lock (midiLock);
-                    for (const auto& m : pendingMidi)
-                        midi.addEvent (m, 0);
-                    pendingMidi.clear();
-                }
-
-                instance->processBlock (buffer, midi);
-                const auto level = buffer.getMagnitude (0, kBlock);
-                if (! std::isfinite (level) || level > peak.load())
-                    peak.store (level);
-                ++blocks;
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            }
+            instance->processBlock (buffer, midi);
+            return buffer.getMagnitude (0, kBlock);
         });
     }
 
     void stopAudio() override
     {
-        if (! audio.joinable())
+        if (! audio.isRunning())
             return;
 
-        stop = true;
-        audio.join();
+        audio.stop();
         instance->releaseResources();
     }
 
-    long blocksProcessed() const override { return blocks.load(); }
-    float outputPeak() const override { return peak.load(); }
-
-    void sendController (int channel, int controller, int value) override
-    {
-        const std::lock_guard<std::mutex> lock (midiLock);
-        pendingMidi.push_back (juce::MidiMessage::controllerEvent (channel, controller, value));
-    }
+    long blocksProcessed() const override { return audio.blocksProcessed(); }
+    float outputPeak() const override { return audio.outputPeak(); }
+    void sendController (int channel, int controller, int value) override { audio.queueController (channel, controller, value); }
 
     bool openEditor() override
     {
@@ -167,12 +142,7 @@ protected:
 
 private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::thread audio;
-    std::atomic<bool> stop { false };
-    std::atomic<long> blocks { 0 };
-    std::atomic<float> peak { 0.0f };
-    std::mutex midiLock;
-    std::vector<juce::MidiMessage> pendingMidi;
+    walk::WalkAudioLoop audio;
 };
 } // namespace
 

@@ -189,6 +189,33 @@ private:
         return menu;
     }
 
+    // The host's state holds one controller mapping: CC 7 to the output level.
+    void expectLevelOnCc7()
+    {
+        const auto xml = state();
+        ASSERT_NE (xml, nullptr);
+        const auto* midi = xml->getChildByName ("MIDI");
+        ASSERT_NE (midi, nullptr);
+        ASSERT_EQ (midi->getNumChildElements(), 1);
+        EXPECT_EQ (midi->getChildElement (0)->getIntAttribute ("cc"), 7);
+        EXPECT_EQ (midi->getChildElement (0)->getStringAttribute ("param"), "output");
+    }
+
+    // Opens the main menu, follows a path into its sub-menus and grabs the menus then open; false when
+    // the menu or a sub-menu did not open.
+    bool shootMenu (const juce::String& name, std::initializer_list<int> path)
+    {
+        const auto menu = openMainMenu();
+        if (menu == 0)
+            return false;
+
+        const auto main = input.screenBounds (menu);
+        const auto opened = highlight (menu, path);
+        shot (name, opened != 0 ? main.getUnion (input.screenBounds (opened)) : main);
+        dismissMenus();
+        return opened != 0;
+    }
+
     void pick (std::initializer_list<int> path)
     {
         const auto menu = highlight (openMainMenu(), path);
@@ -292,7 +319,7 @@ void Walk::firstRunTour()
 
 void Walk::mainMenuAndSubMenus()
 {
-    auto menu = openMainMenu();
+    const auto menu = openMainMenu();
     ASSERT_NE (menu, 0ul);
     shot ("main_menu", input.screenBounds (menu));
 
@@ -306,24 +333,10 @@ void Walk::mainMenuAndSubMenus()
 
     for (const auto& sub : { Sub { uiSize, "ui_size" }, Sub { analyzer, "analyzer" }, Sub { oversampling, "oversampling" },
                              Sub { midiLearn, "midi_learn" } })
-    {
-        menu = openMainMenu();
-        ASSERT_NE (menu, 0ul);
-        const auto main = input.screenBounds (menu);
-        const auto opened = highlight (menu, { sub.row, 0 });
-        ASSERT_NE (opened, 0ul) << sub.name;
-        shot (juce::String ("menu_") + sub.name, main.getUnion (input.screenBounds (opened)));
-        dismissMenus();
-    }
+        ASSERT_TRUE (shootMenu (juce::String ("menu_") + sub.name, { sub.row, 0 })) << sub.name;
 
     // MIDI learn > Learn: the thirty parameters.
-    menu = openMainMenu();
-    ASSERT_NE (menu, 0ul);
-    const auto main = input.screenBounds (menu);
-    const auto learn = highlight (menu, { midiLearn, 0, 0 });
-    ASSERT_NE (learn, 0ul);
-    shot ("menu_midi_learn_learn", main.getUnion (input.screenBounds (learn)));
-    dismissMenus();
+    ASSERT_TRUE (shootMenu ("menu_midi_learn_learn", { midiLearn, 0, 0 }));
 }
 
 void Walk::settingsFromTheMenu()
@@ -390,21 +403,10 @@ void Walk::learnAController()
     EXPECT_NE (host.parameterText ("Level"), before);
     shot ("learn_cc7_moved_level");
 
-    const auto xml = state();
-    ASSERT_NE (xml, nullptr);
-    const auto* midi = xml->getChildByName ("MIDI");
-    ASSERT_NE (midi, nullptr);
-    ASSERT_EQ (midi->getNumChildElements(), 1);
-    EXPECT_EQ (midi->getChildElement (0)->getIntAttribute ("cc"), 7);
-    EXPECT_EQ (midi->getChildElement (0)->getStringAttribute ("param"), "output");
+    ASSERT_NO_FATAL_FAILURE (expectLevelOnCc7());
 
     // The MIDI learn sub-menu now lists the mapping.
-    const auto menu = openMainMenu();
-    ASSERT_NE (menu, 0ul);
-    const auto main = input.screenBounds (menu);
-    const auto sub = highlight (menu, { midiLearn, 0 });
-    shot ("menu_midi_learn_mapped", main.getUnion (input.screenBounds (sub)));
-    dismissMenus();
+    ASSERT_TRUE (shootMenu ("menu_midi_learn_mapped", { midiLearn, 0 }));
 }
 
 void Walk::updateCheckAndAbout()
@@ -679,12 +681,7 @@ void Walk::sizeAndRestore()
 
     EXPECT_EQ (values(), valuesBefore);
     EXPECT_EQ (presetName(), name);
-    const auto xml = state();
-    ASSERT_NE (xml, nullptr);
-    const auto* midi = xml->getChildByName ("MIDI");
-    ASSERT_NE (midi, nullptr);
-    ASSERT_EQ (midi->getNumChildElements(), 1);
-    EXPECT_EQ (midi->getChildElement (0)->getIntAttribute ("cc"), 7);
+    ASSERT_NO_FATAL_FAILURE (expectLevelOnCc7());
 
     // The restored mapping still drives its control.
     host.sendController (1, 7, 0);
@@ -702,12 +699,7 @@ void Walk::sizeAndRestore()
     input.pumpFor (500);
     EXPECT_EQ (host.parameterText ("Level"), "-12.0 dB");
 
-    const auto learnMenu = openMainMenu();
-    ASSERT_NE (learnMenu, 0ul);
-    const auto main = input.screenBounds (learnMenu);
-    const auto sub = highlight (learnMenu, { midiLearn, 0 });
-    shot ("menu_midi_learn_forgotten", main.getUnion (input.screenBounds (sub)));
-    dismissMenus();
+    ASSERT_TRUE (shootMenu ("menu_midi_learn_forgotten", { midiLearn, 0 }));
 }
 
 void Walk::run()
