@@ -218,6 +218,7 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
                                           : designMatchedBiquad (grid, spec);
             section.designedSpec = spec;
             section.hasDesign = true;
+            ++section.designCount;
         }
     }
 }
@@ -271,89 +272,127 @@ bool EqEngine::process (float* left, float* right, int numSamples) noexcept
     if (isNeutral())
         return false;
 
-    int done = 0;
-    while (done < numSamples)
-    {
-        if (chunkLeft < 1)
-        {
-            if (isRamping())
-            {
-                advanceRamps();
-                updateCoefficients (true);
-            }
-            chunkLeft = chunkSize;
-        }
-
-        // Without a running ramp nothing changes at the chunk boundaries of this block: one run to
-        // its end, keeping the place in the chunk for a ramp that starts later.
-        const int length = isRamping() ? std::min (chunkLeft, numSamples - done) : numSamples - done;
-        chunkLeft = remainingInChunk<chunkSize> (chunkLeft, length);
-        processRun (left + done, right + done, length);
-        done += length;
-    }
+    for (int done = 0; done < numSamples;)
+        done += processSpan (left + done, right + done, std::min (numSamples - done, spanSize));
 
     return true;
 }
 
-void EqEngine::processRun (float* left, float* right, int numSamples) noexcept
+void EqEngine::startChunkIfDue() noexcept
 {
-    const Side& sideA = sections[0];
-    const Side& sideOfChannel1 = usesSideB() ? sections[1] : sections[0];
+    if (chunkLeft >= 1)
+        return;
 
-    // The active sections in order; a channel whose section is off passes through an identity section
+    if (isRamping())
+    {
+        advanceRamps();
+        updateCoefficients (true);
+    }
+    chunkLeft = chunkSize;
+}
+
+unsigned EqEngine::activeSections() const noexcept
+{
+    const Side& sideOfChannel1 = usesSideB() ? sections[1] : sections[0];
+    unsigned bits = 0;
+    for (size_t k = 0; k < (size_t) numSections; ++k)
+    {
+        if (sections[0][k].active)
+            bits |= 1u << k;
+        if (sideOfChannel1[k].active)
+            bits |= 1u << (k + numSections);
+    }
+    return bits;
+}
+
+int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
+{
+    startChunkIfDue();
+
+    const Side* sideOf[2] = { &sections[0], usesSideB() ? &sections[1] : &sections[0] };
+    const unsigned running = activeSections();
+    auto runs = [running] (int channel, size_t k) { return (running & (1u << (k + (size_t) (channel * numSections)))) != 0; };
+
+    // The running sections in order; a channel whose section is off passes through an identity section
     // (y = 1 * x + 0) and keeps its stored state.
     StereoBiquad cascade[numSections];
+    StereoCoefficients latest[numSections];
     size_t sectionIndex[numSections];
+    int designsTaken[numSections][2] {};
     int count = 0;
 
     for (size_t k = 0; k < (size_t) numSections; ++k)
     {
-        const bool runs0 = sideA[k].active;
-        const bool runs1 = sideOfChannel1[k].active;
-        if (! runs0 && ! runs1)
+        if (! runs (0, k) && ! runs (1, k))
             continue;
 
         auto& section = cascade[count];
-        if (runs0)
-        {
-            section.setCoefficients (0, sideA[k].coeffs);
-            section.setState (0, states[0][k]);
-        }
-        if (runs1)
-        {
-            section.setCoefficients (1, sideOfChannel1[k].coeffs);
-            section.setState (1, states[1][k]);
-        }
+        for (int ch = 0; ch < 2; ++ch)
+            if (runs (ch, k))
+            {
+                const auto& filter = (*sideOf[ch])[k];
+                section.setCoefficients (ch, filter.coeffs);
+                section.setState (ch, states[(size_t) ch][k]);
+                designsTaken[count][ch] = filter.designCount;
+            }
+        latest[count] = section;
         sectionIndex[count++] = k;
     }
 
-    // Channel 0 at even and channel 1 at odd indices, so that one register holds both.
-    alignas (16) double xy[2 * runSize];
-    const bool isMidSide = stereoMode == stereoModeMs;
-
-    for (int start = 0; start < numSamples; start += runSize)
+    // Chunk after chunk while the same sections run, each boundary's new designs noted as changes.
+    int numChanges = 0;
+    int done = 0;
+    for (;;)
     {
-        const int n = std::min (runSize, numSamples - start);
-        if (isMidSide)
-            interleaveMidSide (left + start, right + start, xy, n);
-        else
-            interleave (left + start, right + start, xy, n);
+        // Without a running ramp nothing changes at the chunk boundaries: one run to the end, keeping
+        // the place in the chunk for a ramp that starts later.
+        const int length = isRamping() ? std::min (chunkLeft, numSamples - done) : numSamples - done;
+        chunkLeft = remainingInChunk<chunkSize> (chunkLeft, length);
+        done += length;
 
-        runStereoCascade (cascade, count, xy, n);
+        if (done >= numSamples || numChanges + count > maxCoefficientChanges)
+            break;
 
-        if (isMidSide)
-            deinterleaveMidSide (xy, left + start, right + start, n);
-        else
-            deinterleave (xy, left + start, right + start, n);
+        startChunkIfDue();
+        if (activeSections() != running)
+            break;
+
+        for (int m = 0; m < count; ++m)
+        {
+            bool changed = false;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto& filter = (*sideOf[ch])[sectionIndex[m]];
+                if (runs (ch, sectionIndex[m]) && filter.designCount != designsTaken[m][ch])
+                {
+                    latest[m].setCoefficients (ch, filter.coeffs);
+                    designsTaken[m][ch] = filter.designCount;
+                    changed = true;
+                }
+            }
+            if (changed)
+                spanChanges[numChanges++] = { done, m, latest[m] };
+        }
     }
+
+    const bool isMidSide = stereoMode == stereoModeMs;
+    if (isMidSide)
+        interleaveMidSide (left, right, spanSamples, done);
+    else
+        interleave (left, right, spanSamples, done);
+
+    runStereoCascade (cascade, count, spanSamples, done, spanChanges, numChanges);
+
+    if (isMidSide)
+        deinterleaveMidSide (spanSamples, left, right, done);
+    else
+        deinterleave (spanSamples, left, right, done);
 
     for (int m = 0; m < count; ++m)
-    {
-        const size_t k = sectionIndex[m];
-        if (sideA[k].active)
-            states[0][k] = cascade[m].getState (0);
-        if (sideOfChannel1[k].active)
-            states[1][k] = cascade[m].getState (1);
-    }
+        for (int ch = 0; ch < 2; ++ch)
+            if (runs (ch, sectionIndex[m]))
+                states[(size_t) ch][sectionIndex[m]] = cascade[m].getState (ch);
+
+    return done;
 }
 } // namespace brisal

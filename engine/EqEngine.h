@@ -5,6 +5,7 @@
 #include "engine/BandSettings.h"
 #include "engine/FilterDesign.h"
 #include "engine/IronStage.h"
+#include "engine/StereoBiquads.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -27,6 +28,9 @@ struct FilterSection
     // Set when one of the ramps advanced since the last coefficient update: only such a section can
     // need a new design while the engine runs.
     bool hasMoved = true;
+
+    // Counts the designs: a run that spans chunk boundaries sees which sections took new coefficients.
+    int designCount = 0;
 
     // What the design derives from the gain and Q alone, kept for the gain and log-Q they came from:
     // while only the frequency glides, the powers behind them need not be taken again.
@@ -76,9 +80,14 @@ private:
     void advanceRamps() noexcept;
     void clearStates() noexcept;
     bool usesSideB() const noexcept { return stereoMode != stereoModeSt; }
-    // Samples with the same coefficients: a chunk while ramps run, else the rest of the block.
-    void processRun (float* left, float* right, int numSamples) noexcept;
-    static constexpr int runSize = 128; // samples converted to double at a time
+    // At a chunk start: advances the ramps and follows them with the coefficients while they run.
+    void startChunkIfDue() noexcept;
+    // Which sections run, one bit per section and channel (channel 1's from bit numSections on).
+    unsigned activeSections() const noexcept;
+    // One pass of the cascade over up to spanSize samples, taking the coefficients of each chunk
+    // boundary it crosses; it ends early where a section starts or stops. Returns the samples done.
+    int processSpan (float* left, float* right, int numSamples) noexcept;
+    static constexpr int spanSize = 512; // samples converted to double at a time
 
     std::array<Side, numSides> sections;
     std::array<std::array<BiquadState, numSections>, 2> states {};
@@ -87,6 +96,10 @@ private:
     int chunkLeft = 0;
     bool snapNext = true;
     EngineSettings lastBands; // what setBands last applied: the same settings again change nothing
+
+    // A span's samples (channel 0 at even, channel 1 at odd indices) and its coefficient changes.
+    alignas (16) double spanSamples[2 * spanSize];
+    CoefficientChange spanChanges[maxCoefficientChanges];
 
 public:
     // Runs right after the band filter on the same samples and at the same rate.

@@ -102,13 +102,49 @@ BRISAL_FUSED inline void skewedStep (SkewedCascade<pairs>& s, double* interleave
         _mm_store_pd (interleaved + 2 * (t - depth + 1), _mm256_extractf128_pd (s.out[pairs - 1], 1));
 }
 
+// Steps from to to - 1; the first depth - 1 and the last depth - 1 steps of a run are edge steps.
+template <size_t pairs>
+BRISAL_FUSED inline void runSkewedSteps (SkewedCascade<pairs>& s, double* interleaved, int numSamples, int from, int to) noexcept
+{
+    const int firstFull = 2 * (int) pairs - 1;
+    int t = from;
+    for (; t < to && t < firstFull; ++t)
+        skewedStep<pairs, true> (s, interleaved, numSamples, t);
+    for (; t < to && t < numSamples; ++t)
+        skewedStep<pairs, false> (s, interleaved, numSamples, t);
+    for (; t < to; ++t)
+        skewedStep<pairs, true> (s, interleaved, numSamples, t);
+}
+
 BRISAL_FUSED inline __m256d bothHalves (const double* lower, const double* upper) noexcept
 {
     return _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_load_pd (lower)), _mm_load_pd (upper), 1);
 }
 
+BRISAL_FUSED inline void putHalf (__m256d& lanes, const double* values, bool upper) noexcept
+{
+    const __m128d pair = _mm_load_pd (values);
+    lanes = upper ? _mm256_insertf128_pd (lanes, pair, 1) : _mm256_insertf128_pd (lanes, pair, 0);
+}
+
+// Section j takes new values at step at + j: the step where it reaches sample at.
 template <size_t pairs>
-BRISAL_FUSED void runSkewed (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept
+BRISAL_FUSED inline void applyChange (SkewedCascade<pairs>& s, StereoBiquad* sections, const CoefficientChange& change) noexcept
+{
+    const size_t p = (size_t) change.section / 2;
+    const bool upper = (change.section & 1) != 0;
+    const auto& v = change.values;
+    putHalf (s.b0[p], v.b0, upper);
+    putHalf (s.c1[p], v.c1, upper);
+    putHalf (s.c2[p], v.c2, upper);
+    putHalf (s.a1[p], v.a1, upper);
+    putHalf (s.a2[p], v.a2, upper);
+    static_cast<StereoCoefficients&> (sections[change.section]) = v;
+}
+
+template <size_t pairs>
+BRISAL_FUSED void runSkewed (StereoBiquad* sections, int numSections, double* interleaved, int numSamples,
+                             const CoefficientChange* changes, int numChanges) noexcept
 {
     SkewedCascade<pairs> s;
 
@@ -130,13 +166,29 @@ BRISAL_FUSED void runSkewed (StereoBiquad* sections, int numSections, double* in
     // Every section has a sample from step depth - 1 on, up to step numSamples - 1.
     const int firstFull = 2 * (int) pairs - 1;
     const int steps = numSamples + firstFull;
+
+    // The changes by the step they take effect at. They come in the order of their samples, each
+    // section's a step later than the section before, so the few out of step order are sorted in.
+    int order[maxCoefficientChanges];
+    const int count = std::min (numChanges, maxCoefficientChanges);
+    auto stepOf = [changes] (int i) { return changes[i].at + changes[i].section; };
+    for (int i = 0; i < count; ++i)
+    {
+        int j = i;
+        for (; j > 0 && stepOf (order[j - 1]) > stepOf (i); --j)
+            order[j] = order[j - 1];
+        order[j] = i;
+    }
+
     int t = 0;
-    for (; t < firstFull && t < steps; ++t)
-        skewedStep<pairs, true> (s, interleaved, numSamples, t);
-    for (; t < numSamples; ++t)
-        skewedStep<pairs, false> (s, interleaved, numSamples, t);
-    for (; t < steps; ++t)
-        skewedStep<pairs, true> (s, interleaved, numSamples, t);
+    for (int i = 0; i < count; ++i)
+    {
+        const int due = std::min (stepOf (order[i]), steps);
+        runSkewedSteps (s, interleaved, numSamples, t, due);
+        t = due;
+        applyChange (s, sections, changes[order[i]]);
+    }
+    runSkewedSteps (s, interleaved, numSamples, t, steps);
 
     for (size_t p = 0; p < pairs; ++p)
     {
@@ -150,21 +202,42 @@ BRISAL_FUSED void runSkewed (StereoBiquad* sections, int numSections, double* in
     }
     _mm256_zeroupper();
 }
+
+// The unskewed loops take their changes between runs.
+BRISAL_FUSED void runFusedWithChanges (StereoBiquad* sections, int numSections, double* interleaved, int numSamples,
+                                       const CoefficientChange* changes, int numChanges) noexcept
+{
+    runBetweenChanges (
+        [sections, numSections] (double* samples, int n)
+        {
+            if (numSections == 1)
+                runFused (sections, samples, n, std::make_index_sequence<1>());
+            else
+                runFused (sections, samples, n, std::make_index_sequence<2>());
+        },
+        sections, interleaved, numSamples, changes, numChanges);
+}
 } // namespace
 
 const bool hasFusedMultiplyAdd = detectFusedMultiplyAdd();
 
-BRISAL_FUSED void runCascadeFused (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept
+BRISAL_FUSED void runCascadeFused (StereoBiquad* sections, int numSections, double* interleaved, int numSamples,
+                                   const CoefficientChange* changes, int numChanges) noexcept
 {
     switch (numSections)
     {
         case 0: return;
-        case 1: runFused (sections, interleaved, numSamples, std::make_index_sequence<1>()); return;
-        case 2: runFused (sections, interleaved, numSamples, std::make_index_sequence<2>()); return;
-        case 3: runSkewed<2> (sections, 3, interleaved, numSamples); return;
-        case 4: runSkewed<2> (sections, 4, interleaved, numSamples); return;
-        default: runSkewed<3> (sections, 5, interleaved, numSamples); return;
+        case 1:
+        case 2: runFusedWithChanges (sections, numSections, interleaved, numSamples, changes, numChanges); return;
+        case 3: runSkewed<2> (sections, 3, interleaved, numSamples, changes, numChanges); return;
+        case 4: runSkewed<2> (sections, 4, interleaved, numSamples, changes, numChanges); return;
+        default: runSkewed<3> (sections, 5, interleaved, numSamples, changes, numChanges); return;
     }
+}
+
+BRISAL_FUSED void runCascadeFused (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept
+{
+    runCascadeFused (sections, numSections, interleaved, numSamples, nullptr, 0);
 }
 namespace
 {
