@@ -182,6 +182,12 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
         for (int k = 0; k < numSections; ++k)
         {
             auto& section = sections[(size_t) sideIndex][(size_t) k];
+
+            // A section whose ramps stood still since its last update is as active as it was and
+            // would come out the same.
+            if (onlyMovedSections && ! section.hasMoved && section.hasDesign)
+                continue;
+
             const bool isActive = isSectionActive (section);
 
             if (isActive && ! section.active)
@@ -204,9 +210,6 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
             if (! isActive || (sideIndex == 1 && ! usesSideB()))
                 continue;
 
-            // A section whose ramps stood still since its last design would come out the same.
-            if (onlyMovedSections && ! section.hasMoved && section.hasDesign)
-                continue;
             section.hasMoved = false;
 
             const FilterSpec spec = sectionSpec (section);
