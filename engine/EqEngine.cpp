@@ -217,8 +217,17 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
                 continue;
 
             const bool hasAmplitude = section.type != BandType::lowPass && section.type != BandType::highPass;
-            section.coeffs = hasAmplitude ? designMatchedBiquad (grid, spec, section.derivedAmplitude)
-                                          : designMatchedBiquad (grid, spec);
+            const DesignRequest request { spec, hasAmplitude ? section.derivedAmplitude : 1.0 };
+            if (deferringDesigns)
+            {
+                section.deferredDesign = numDeferred;
+                deferredSections[(size_t) numDeferred] = &section;
+                deferredRequests[(size_t) numDeferred++] = request;
+            }
+            else
+            {
+                section.coeffs = designMatchedBiquad (grid, request.spec, request.amplitude);
+            }
             section.designedSpec = spec;
             section.hasDesign = true;
             ++section.designCount;
@@ -308,6 +317,17 @@ unsigned EqEngine::activeSections() const noexcept
     return bits;
 }
 
+void EqEngine::finishDeferredDesigns() noexcept
+{
+    deferringDesigns = false;
+    designMatchedBiquads (grid, deferredRequests.data(), deferredResults.data(), numDeferred);
+
+    // In the order they were asked for, so that a section redesigned twice ends with its last design.
+    for (int i = 0; i < numDeferred; ++i)
+        deferredSections[(size_t) i]->coeffs = deferredResults[(size_t) i];
+    numDeferred = 0;
+}
+
 int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
 {
     startChunkIfDue();
@@ -342,9 +362,18 @@ int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
         sectionIndex[count++] = k;
     }
 
-    // Chunk after chunk while the same sections run, each boundary's new designs noted as changes.
+    // Chunk after chunk while the same sections run. The designs each boundary needs are made together
+    // at the end of the walk, and the boundaries' new coefficients become changes inside the run.
+    struct BoundaryDesigns
+    {
+        int at, slot, design[2]; // design: the deferred design each channel takes there, or -1
+    };
+    BoundaryDesigns boundaries[maxCoefficientChanges];
     int numChanges = 0;
     int done = 0;
+    deferringDesigns = true;
+    numDeferred = 0;
+
     for (;;)
     {
         // Without a running ramp nothing changes at the chunk boundaries: one run to the end, keeping
@@ -353,7 +382,8 @@ int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
         chunkLeft = remainingInChunk<chunkSize> (chunkLeft, length);
         done += length;
 
-        if (done >= numSamples || numChanges + count > maxCoefficientChanges)
+        if (done >= numSamples || numChanges + count > maxCoefficientChanges
+            || numDeferred + numSides * numSections > maxDeferredDesigns)
             break;
 
         startChunkIfDue();
@@ -362,20 +392,30 @@ int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
 
         for (int m = 0; m < count; ++m)
         {
-            bool changed = false;
+            BoundaryDesigns boundary { done, m, { -1, -1 } };
             for (int ch = 0; ch < 2; ++ch)
             {
                 const auto& filter = (*sideOf[ch])[sectionIndex[m]];
                 if (runs (ch, sectionIndex[m]) && filter.designCount != designsTaken[m][ch])
                 {
-                    latest[m].setCoefficients (ch, filter.coeffs);
+                    boundary.design[ch] = filter.deferredDesign;
                     designsTaken[m][ch] = filter.designCount;
-                    changed = true;
                 }
             }
-            if (changed)
-                spanChanges[numChanges++] = { done, m, latest[m] };
+            if (boundary.design[0] >= 0 || boundary.design[1] >= 0)
+                boundaries[numChanges++] = boundary;
         }
+    }
+
+    finishDeferredDesigns();
+
+    for (int i = 0; i < numChanges; ++i)
+    {
+        const auto& boundary = boundaries[i];
+        for (int ch = 0; ch < 2; ++ch)
+            if (boundary.design[ch] >= 0)
+                latest[boundary.slot].setCoefficients (ch, deferredResults[(size_t) boundary.design[ch]]);
+        spanChanges[i] = { boundary.at, boundary.slot, latest[boundary.slot] };
     }
 
     const bool isMidSide = stereoMode == stereoModeMs;

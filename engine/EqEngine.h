@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/BandSettings.h"
+#include "engine/BatchDesign.h"
 #include "engine/FilterDesign.h"
 #include "engine/IronStage.h"
 #include "engine/StereoBiquads.h"
@@ -31,6 +32,8 @@ struct FilterSection
 
     // Counts the designs: a run that spans chunk boundaries sees which sections took new coefficients.
     int designCount = 0;
+    // While a run's boundaries are walked, its latest design waits here among the engine's deferred ones.
+    int deferredDesign = -1;
 
     // What the design derives from the gain and Q alone, kept for the gain and log-Q they came from:
     // while only the frequency glides, the powers behind them need not be taken again.
@@ -87,6 +90,8 @@ private:
     // One pass of the cascade over up to spanSize samples, taking the coefficients of each chunk
     // boundary it crosses; it ends early where a section starts or stops. Returns the samples done.
     int processSpan (float* left, float* right, int numSamples) noexcept;
+    // Makes the designs deferred while a run's boundaries were walked, all at once.
+    void finishDeferredDesigns() noexcept;
     static constexpr int spanSize = 512; // samples converted to double at a time
 
     std::array<Side, numSides> sections;
@@ -100,6 +105,13 @@ private:
     // A span's samples (channel 0 at even, channel 1 at odd indices) and its coefficient changes.
     alignas (16) double spanSamples[2 * spanSize];
     CoefficientChange spanChanges[maxCoefficientChanges];
+
+    static constexpr int maxDeferredDesigns = 96;
+    bool deferringDesigns = false;
+    int numDeferred = 0;
+    std::array<DesignRequest, maxDeferredDesigns> deferredRequests;
+    std::array<BiquadCoeffs, maxDeferredDesigns> deferredResults;
+    std::array<FilterSection*, maxDeferredDesigns> deferredSections {};
 
 public:
     // Runs right after the band filter on the same samples and at the same rate.
