@@ -101,13 +101,70 @@ struct Lanes
 BRISAL_FUSED inline __m256d load (const Lanes& l) noexcept { return _mm256_load_pd (l.v); }
 BRISAL_FUSED inline __m256d broadcast (double x) noexcept { return _mm256_set1_pd (x); }
 BRISAL_FUSED inline __m256d whereGreater (__m256d a, __m256d b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OQ); }
+
+
+// The check of the single design on the fitted zeros: whether the digital power |B|²/|A|² strays from
+// the prototype's by more than the fit tolerance below Nyquist, lifts above the prototype's peak by
+// more than the lift tolerance, or is not finite. Lanes set in the result miss.
+BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const Lanes (&polynomial)[6], const Lanes (&pole)[3],
+                                      __m256d inverseFrequency, __m256d b0, __m256d b1, __m256d b2) noexcept
+{
+    const __m256d zero = _mm256_setzero_pd(), tiny = broadcast (1.0e-30);
+    const __m256d sumPlus = _mm256_add_pd (_mm256_add_pd (b0, b1), b2), sumMinus = _mm256_add_pd (_mm256_sub_pd (b0, b1), b2);
+    const __m256d bDc = _mm256_mul_pd (sumPlus, sumPlus), bNyquist = _mm256_mul_pd (sumMinus, sumMinus);
+    const __m256d bCross = _mm256_mul_pd (broadcast (4.0), _mm256_mul_pd (b0, b2));
+    const __m256d floor = broadcast (checkFloor), fit = broadcast (fitRatio), fitFloor = broadcast (checkFloor * fitRatio);
+    const __m256d largest = broadcast (std::numeric_limits<double>::max());
+    const __m256d n2 = load (polynomial[0]), n1 = load (polynomial[1]), n0 = load (polynomial[2]);
+    const __m256d d2 = load (polynomial[3]), d1 = load (polynomial[4]), d0 = load (polynomial[5]);
+    const __m256d pDc = load (pole[0]), pNyquist = load (pole[1]), pCross = load (pole[2]);
+
+    auto powerAt = [&] (__m256d x) BRISAL_FUSED
+    {
+        const __m256d x2 = _mm256_mul_pd (x, x);
+        const __m256d nr = _mm256_fnmadd_pd (n2, x2, n0), ni = _mm256_mul_pd (n1, x);
+        const __m256d dr = _mm256_fnmadd_pd (d2, x2, d0), di = _mm256_mul_pd (d1, x);
+        return _mm256_div_pd (_mm256_fmadd_pd (ni, ni, _mm256_mul_pd (nr, nr)), _mm256_fmadd_pd (di, di, _mm256_mul_pd (dr, dr)));
+    };
+
+    // The prototype's peak on the grid or at its own frequency, and how high the digital power
+    // |B|² / |A|² rises anywhere on the grid.
+    __m256d peak = _mm256_max_pd (powerAt (broadcast (1.0)), tiny);
+    __m256d misses = zero, highest = zero;
+
+    for (size_t k = 0; k < (size_t) matchGridSize; ++k)
+    {
+        const __m256d phi0 = broadcast (grid.phi0[k]), phi1 = broadcast (grid.s[k]), phi2 = broadcast (grid.phi2[k]);
+        const __m256d zeros = _mm256_fnmadd_pd (bCross, phi2, _mm256_fmadd_pd (bNyquist, phi1, _mm256_mul_pd (bDc, phi0)));
+        const __m256d poles = _mm256_fnmadd_pd (pCross, phi2, _mm256_fmadd_pd (pNyquist, phi1, _mm256_mul_pd (pDc, phi0)));
+        const __m256d power = powerAt (_mm256_mul_pd (broadcast (grid.responseFrequency[k]), inverseFrequency));
+        peak = _mm256_max_pd (_mm256_max_pd (power, tiny), peak);
+        highest = _mm256_max_pd (_mm256_div_pd (zeros, poles), highest);
+
+        const __m256d p = _mm256_max_pd (power, floor);
+        const __m256d pp = _mm256_mul_pd (p, poles);
+
+        // The last point is Nyquist itself, where a matched design cannot follow the prototype: only
+        // its lift counts there.
+        if (k + 1 < (size_t) matchGridSize)
+        {
+            misses = _mm256_or_pd (misses, whereGreater (zeros, _mm256_mul_pd (fit, pp)));
+            misses = _mm256_or_pd (misses, _mm256_and_pd (whereGreater (pp, _mm256_mul_pd (zeros, fit)), whereGreater (p, fitFloor)));
+        }
+        misses = _mm256_or_pd (misses, _mm256_cmp_pd (poles, zero, _CMP_NGT_UQ));
+        misses = _mm256_or_pd (misses, _mm256_cmp_pd (zeros, largest, _CMP_NLE_UQ));
+    }
+
+    return _mm256_or_pd (misses, whereGreater (highest, _mm256_mul_pd (peak, broadcast (liftRatio))));
+}
 } // namespace
 
 BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* requests, int count, BiquadCoeffs* results,
                                    bool* done) noexcept
 {
-    // Per lane: the matched poles, the prototype's polynomials and its power at its own frequency.
-    Lanes a1s, a2s, poleDc, poleNyquist, poleCross, n2, n1, n0, d2, d1, d0, inverseFrequency, peak;
+    // Per lane: the matched poles as |A|² = pole[0]·φ0 + pole[1]·φ1 − pole[2]·φ2, the prototype's
+    // polynomials, and its powers |N|² and |D|² as polynomials in x².
+    Lanes a1s, a2s, pole[3], polynomial[6], power[6], inverseFrequency;
     const double t = 1.0 / grid.sampleRate;
 
     for (int lane = 0; lane < 4; ++lane)
@@ -136,66 +193,61 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
 
         a1s.v[lane] = a1;
         a2s.v[lane] = a2;
-        poleDc.v[lane] = (1.0 + a1 + a2) * (1.0 + a1 + a2);
-        poleNyquist.v[lane] = (1.0 - a1 + a2) * (1.0 - a1 + a2);
-        poleCross.v[lane] = 4.0 * a2;
-        n2.v[lane] = form.n2;
-        n1.v[lane] = form.n1;
-        n0.v[lane] = form.n0;
-        d2.v[lane] = form.d2;
-        d1.v[lane] = form.d1;
-        d0.v[lane] = form.d0;
-        inverseFrequency.v[lane] = 1.0 / r.spec.frequency;
+        pole[0].v[lane] = (1.0 + a1 + a2) * (1.0 + a1 + a2);
+        pole[1].v[lane] = (1.0 - a1 + a2) * (1.0 - a1 + a2);
+        pole[2].v[lane] = 4.0 * a2;
 
-        // |H|² at the prototype's own frequency (x = 1), floored as every power the check compares.
-        const double nr = form.n0 - form.n2, ni = form.n1, dr = form.d0 - form.d2, di = form.d1;
-        peak.v[lane] = std::max ((nr * nr + ni * ni) / (dr * dr + di * di), 1.0e-30);
+        const double coefficients[6] = { form.n2, form.n1, form.n0, form.d2, form.d1, form.d0 };
+        for (int j = 0; j < 6; ++j)
+            polynomial[j].v[lane] = coefficients[j];
+
+        // |n0 − n2·x² + j·n1·x|² = n0² + (n1² − 2·n0·n2)·x² + n2²·x⁴, and the same for D.
+        power[0].v[lane] = form.n2 * form.n2;
+        power[1].v[lane] = form.n1 * form.n1 - 2.0 * form.n0 * form.n2;
+        power[2].v[lane] = form.n0 * form.n0;
+        power[3].v[lane] = form.d2 * form.d2;
+        power[4].v[lane] = form.d1 * form.d1 - 2.0 * form.d0 * form.d2;
+        power[5].v[lane] = form.d0 * form.d0;
+        inverseFrequency.v[lane] = 1.0 / r.spec.frequency;
     }
 
-    // One pass down the grid: each lane's target, its weighted rows and their normal equations.
-    const __m256d pDc = load (poleDc), pNyquist = load (poleNyquist), pCross = load (poleCross);
-    const __m256d vn2 = load (n2), vn1 = load (n1), vn0 = load (n0), vd2 = load (d2), vd1 = load (d1), vd0 = load (d0);
+    // One pass down the grid: each lane's target |H|²·|A|², its rows weighted by w / target, and their
+    // normal equations. Every point must be in the fit (a target that vanishes leaves the lane to the
+    // single design), so no row is masked.
+    const __m256d pDc = load (pole[0]), pNyquist = load (pole[1]), pCross = load (pole[2]);
+    const __m256d nx4 = load (power[0]), nx2 = load (power[1]), nx0 = load (power[2]);
+    const __m256d dx4 = load (power[3]), dx2 = load (power[4]), dx0 = load (power[5]);
     const __m256d invF = load (inverseFrequency), one = broadcast (1.0), negligible = broadcast (negligibleTarget);
-    const __m256d tiny = broadcast (1.0e-30);
+    const __m256d invF2 = _mm256_mul_pd (invF, invF);
     __m256d g00 = _mm256_setzero_pd(), g01 = g00, g02 = g00, g11 = g00, g12 = g00, g22 = g00;
-    __m256d r0 = g00, r1 = g00, r2 = g00, kept = g00, prototypePeak = load (peak);
-    alignas (32) double prototypePower[matchGridSize][4], polePower[matchGridSize][4];
+    __m256d r0 = g00, r1 = g00, r2 = g00, rightSquares = g00;
+    __m256d allKept = _mm256_cmp_pd (one, one, _CMP_EQ_OQ);
 
     for (size_t k = 0; k < (size_t) matchGridSize; ++k)
     {
         const __m256d phi0 = broadcast (grid.phi0[k]), phi1 = broadcast (grid.s[k]), phi2 = broadcast (grid.phi2[k]);
         const __m256d poles = _mm256_fnmadd_pd (pCross, phi2, _mm256_fmadd_pd (pNyquist, phi1, _mm256_mul_pd (pDc, phi0)));
-        const __m256d x = _mm256_mul_pd (broadcast (grid.responseFrequency[k]), invF);
-        const __m256d x2 = _mm256_mul_pd (x, x);
-        const __m256d nr = _mm256_fnmadd_pd (vn2, x2, vn0), ni = _mm256_mul_pd (vn1, x);
-        const __m256d dr = _mm256_fnmadd_pd (vd2, x2, vd0), di = _mm256_mul_pd (vd1, x);
-        const __m256d numerator = _mm256_fmadd_pd (ni, ni, _mm256_mul_pd (nr, nr));
-        const __m256d denominator = _mm256_fmadd_pd (di, di, _mm256_mul_pd (dr, dr));
+        const double f = grid.responseFrequency[k];
+        const __m256d x2 = _mm256_mul_pd (broadcast (f * f), invF2);
+        const __m256d numerator = _mm256_fmadd_pd (_mm256_fmadd_pd (nx4, x2, nx2), x2, nx0);
+        const __m256d denominator = _mm256_fmadd_pd (_mm256_fmadd_pd (dx4, x2, dx2), x2, dx0);
 
-        // With |H|² = N / D the target is N·|A|² / D; one reciprocal gives both |H|² and 1 / target.
+        // The target is N·|A|² / D, so the row scale w / target is w·D / (N·|A|²).
         const __m256d scaledTarget = _mm256_mul_pd (numerator, poles);
-        const __m256d reciprocal = _mm256_div_pd (one, _mm256_mul_pd (scaledTarget, denominator));
-        const __m256d power = _mm256_mul_pd (_mm256_mul_pd (numerator, scaledTarget), reciprocal);
-        _mm256_store_pd (prototypePower[k], power);
-        _mm256_store_pd (polePower[k], poles);
-        prototypePeak = _mm256_max_pd (_mm256_max_pd (power, tiny), prototypePeak);
-
-        // Points where the target vanishes (or is not a number) stay out of the fit.
-        const __m256d isKept = whereGreater (scaledTarget, _mm256_mul_pd (negligible, denominator));
+        allKept = _mm256_and_pd (allKept, whereGreater (scaledTarget, _mm256_mul_pd (negligible, denominator)));
         const __m256d w = broadcast (grid.weight[k]);
-        const __m256d scale = _mm256_and_pd (isKept, _mm256_mul_pd (_mm256_mul_pd (w, denominator), _mm256_mul_pd (denominator, reciprocal)));
+        const __m256d scale = _mm256_div_pd (_mm256_mul_pd (w, denominator), scaledTarget);
         const __m256d a0 = _mm256_mul_pd (scale, phi0), a1 = _mm256_mul_pd (scale, phi1), a2 = _mm256_mul_pd (scale, phi2);
-        const __m256d b = _mm256_and_pd (isKept, w);
         g00 = _mm256_fmadd_pd (a0, a0, g00);
         g01 = _mm256_fmadd_pd (a0, a1, g01);
         g02 = _mm256_fmadd_pd (a0, a2, g02);
         g11 = _mm256_fmadd_pd (a1, a1, g11);
         g12 = _mm256_fmadd_pd (a1, a2, g12);
         g22 = _mm256_fmadd_pd (a2, a2, g22);
-        r0 = _mm256_fmadd_pd (a0, b, r0);
-        r1 = _mm256_fmadd_pd (a1, b, r1);
-        r2 = _mm256_fmadd_pd (a2, b, r2);
-        kept = _mm256_add_pd (kept, _mm256_and_pd (isKept, one));
+        r0 = _mm256_fmadd_pd (a0, w, r0);
+        r1 = _mm256_fmadd_pd (a1, w, r1);
+        r2 = _mm256_fmadd_pd (a2, w, r2);
+        rightSquares = _mm256_fmadd_pd (w, w, rightSquares);
     }
 
     // Columns scaled to unit length, then L·D·Lᵀ of their 3 × 3 Gram matrix, every lane at once.
@@ -230,7 +282,7 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     // Lanes the normal equations answer as exactly as the orthogonal solve: every point in the fit, a
     // well-kept pivot, zeros clear of the unit circle, a positive and finite b0.
     const __m256d pivotFloor = broadcast (smallestPivot);
-    __m256d answered = _mm256_cmp_pd (kept, broadcast ((double) matchGridSize), _CMP_EQ_OQ);
+    __m256d answered = allKept;
     answered = _mm256_and_pd (answered, whereGreater (pivot1, pivotFloor));
     answered = _mm256_and_pd (answered, whereGreater (pivot2, pivotFloor));
     answered = _mm256_and_pd (answered, _mm256_cmp_pd (fit0, zero, _CMP_GE_OQ));
@@ -239,41 +291,29 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     answered = _mm256_and_pd (answered, whereGreater (b0, zero));
     answered = _mm256_and_pd (answered, _mm256_cmp_pd (b2, b2, _CMP_ORD_Q));
 
-    // The single design's check, on the powers kept from the fit: the digital power |B|²/|A|²
-    // against the prototype's, each comparison multiplied through by |A|².
-    const __m256d sumPlus = _mm256_add_pd (_mm256_add_pd (b0, b1), b2), sumMinus = _mm256_add_pd (_mm256_sub_pd (b0, b1), b2);
-    const __m256d bDc = _mm256_mul_pd (sumPlus, sumPlus), bNyquist = _mm256_mul_pd (sumMinus, sumMinus);
-    const __m256d bCross = _mm256_mul_pd (broadcast (4.0), _mm256_mul_pd (b0, b2));
-    const __m256d floor = broadcast (checkFloor), fit = broadcast (fitRatio), fitFloor = broadcast (checkFloor * fitRatio);
-    const __m256d liftLimit = _mm256_mul_pd (prototypePeak, broadcast (liftRatio));
-    const __m256d largest = broadcast (std::numeric_limits<double>::max());
-    __m256d misses = zero;
+    // The weighted residual at a point is w·(|B|²/target − 1); its squared length is
+    // b·b − 2·x·r + x·G·x for the fit x. Where the zeros factor exactly, every point is in the fit and
+    // the length is below this bound, each point lies within 0.4 % of the prototype's power (4 % at
+    // Nyquist, weighted a tenth), so the check could only pass.
+    constexpr double provenResidual = 0.004;
+    const __m256d two = broadcast (2.0);
+    const __m256d xr = _mm256_fmadd_pd (fit2, r2, _mm256_fmadd_pd (fit1, r1, _mm256_mul_pd (fit0, r0)));
+    const __m256d gx0 = _mm256_fmadd_pd (g02, fit2, _mm256_fmadd_pd (g01, fit1, _mm256_mul_pd (g00, fit0)));
+    const __m256d gx1 = _mm256_fmadd_pd (g12, fit2, _mm256_fmadd_pd (g11, fit1, _mm256_mul_pd (g01, fit0)));
+    const __m256d gx2 = _mm256_fmadd_pd (g22, fit2, _mm256_fmadd_pd (g12, fit1, _mm256_mul_pd (g02, fit0)));
+    const __m256d xgx = _mm256_fmadd_pd (fit2, gx2, _mm256_fmadd_pd (fit1, gx1, _mm256_mul_pd (fit0, gx0)));
+    const __m256d residualSquares = _mm256_add_pd (_mm256_fnmadd_pd (two, xr, rightSquares), xgx);
+    const __m256d proven = whereGreater (broadcast (provenResidual * provenResidual), residualSquares);
 
-    for (size_t k = 0; k < (size_t) matchGridSize; ++k)
-    {
-        const __m256d zeros = _mm256_fnmadd_pd (bCross, broadcast (grid.phi2[k]),
-                                                _mm256_fmadd_pd (bNyquist, broadcast (grid.s[k]), _mm256_mul_pd (bDc, broadcast (grid.phi0[k]))));
-        const __m256d poles = _mm256_load_pd (polePower[k]);
-        const __m256d p = _mm256_max_pd (_mm256_load_pd (prototypePower[k]), floor);
-        const __m256d pp = _mm256_mul_pd (p, poles);
-
-        // The last point is Nyquist itself, where a matched design cannot follow the prototype: only
-        // its lift counts there.
-        if (k + 1 < (size_t) matchGridSize)
-        {
-            misses = _mm256_or_pd (misses, whereGreater (zeros, _mm256_mul_pd (fit, pp)));
-            misses = _mm256_or_pd (misses, _mm256_and_pd (whereGreater (pp, _mm256_mul_pd (zeros, fit)), whereGreater (p, fitFloor)));
-        }
-        misses = _mm256_or_pd (misses, whereGreater (zeros, _mm256_mul_pd (liftLimit, poles)));
-        misses = _mm256_or_pd (misses, _mm256_cmp_pd (poles, zero, _CMP_NGT_UQ));
-        misses = _mm256_or_pd (misses, _mm256_cmp_pd (zeros, largest, _CMP_NLE_UQ));
-    }
+    const int answeredLanes = _mm256_movemask_pd (answered);
+    int missedLanes = 0;
+    if ((answeredLanes & ~_mm256_movemask_pd (proven) & ((1 << count) - 1)) != 0)
+        missedLanes = _mm256_movemask_pd (missesPrototype (grid, polynomial, pole, invF, b0, b1, b2));
 
     Lanes designed[3];
     _mm256_store_pd (designed[0].v, b0);
     _mm256_store_pd (designed[1].v, b1);
     _mm256_store_pd (designed[2].v, b2);
-    const int answeredLanes = _mm256_movemask_pd (answered), missedLanes = _mm256_movemask_pd (misses);
     _mm256_zeroupper();
 
     for (int lane = 0; lane < count; ++lane)

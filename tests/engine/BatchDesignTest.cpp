@@ -46,6 +46,7 @@ std::vector<DesignRequest> requestsCoveringTheRanges()
 TEST (BatchDesign, MatchesTheSingleDesignAtEveryRate)
 {
     const auto requests = requestsCoveringTheRanges();
+    int lanesTookBilinear = 0;
 
     for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 768000.0, 1536000.0 })
     {
@@ -55,12 +56,15 @@ TEST (BatchDesign, MatchesTheSingleDesignAtEveryRate)
         std::vector<BiquadCoeffs> batched (requests.size());
         designMatchedBiquads (grid, requests.data(), batched.data(), (int) requests.size());
 
-        int inLanes = 0;
+        int inLanes = 0, bilinear = 0;
         double worstDb = 0.0;
         for (size_t i = 0; i < requests.size(); ++i)
         {
             const auto& r = requests[i];
             const auto single = designMatchedBiquad (grid, r.spec, r.amplitude);
+            const auto fallback = designBilinear (rate, r.spec);
+            const bool tookBilinear = r.spec.type != BandType::highPass && single.b0 == fallback.b0 && single.a1 == fallback.a1;
+            bilinear += tookBilinear ? 1 : 0;
 
            #if BRISAL_HAS_FUSED_CASCADE
             if (detail::hasFusedMultiplyAdd && r.spec.type != BandType::highPass)
@@ -69,6 +73,7 @@ TEST (BatchDesign, MatchesTheSingleDesignAtEveryRate)
                 bool done = false;
                 detail::designFourFused (grid, &r, 1, &lane, &done);
                 inLanes += done ? 1 : 0;
+                lanesTookBilinear += done && tookBilinear ? 1 : 0;
             }
            #endif
 
@@ -84,6 +89,15 @@ TEST (BatchDesign, MatchesTheSingleDesignAtEveryRate)
             EXPECT_LT (deviation, 1.0e-6) << rate << " Hz, type " << (int) r.spec.type << ", " << r.spec.frequency << " Hz, "
                                           << r.spec.gain << " dB, Q " << r.spec.q;
         }
-        std::printf ("%9.0f Hz: %zu designs, %d answered in the lanes, worst deviation %.3g dB\n", rate, requests.size(), inLanes, worstDb);
+        std::printf ("%9.0f Hz: %zu designs, %d answered in the lanes, %d bilinear, worst deviation %.3g dB\n", rate,
+                     requests.size(), inLanes, bilinear, worstDb);
     }
+
+   #if BRISAL_HAS_FUSED_CASCADE
+    // The table reaches the lanes' own choice of the bilinear design, not only the single design's.
+    if (detail::hasFusedMultiplyAdd)
+    {
+        EXPECT_GT (lanesTookBilinear, 0);
+    }
+   #endif
 }
