@@ -324,12 +324,18 @@ void EqEngine::finishDeferredDesigns() noexcept
 
     // In the order they were asked for, so that a section redesigned twice ends with its last design.
     for (int i = 0; i < numDeferred; ++i)
+    {
         deferredSections[(size_t) i]->coeffs = deferredResults[(size_t) i];
+        deferredSections[(size_t) i]->deferredDesign = -1;
+    }
     numDeferred = 0;
 }
 
 int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
 {
+    // Designs wait until the boundaries of the whole run are walked, those of its first one too.
+    deferringDesigns = true;
+    numDeferred = 0;
     startChunkIfDue();
 
     const Side* sideOf[2] = { &sections[0], usesSideB() ? &sections[1] : &sections[0] };
@@ -342,6 +348,7 @@ int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
     StereoCoefficients latest[numSections];
     size_t sectionIndex[numSections];
     int designsTaken[numSections][2] {};
+    int firstDesign[numSections][2] {}; // a design the run starts with, still to be made, or -1
     int count = 0;
 
     for (size_t k = 0; k < (size_t) numSections; ++k)
@@ -357,8 +364,12 @@ int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
                 section.setCoefficients (ch, filter.coeffs);
                 section.setState (ch, states[(size_t) ch][k]);
                 designsTaken[count][ch] = filter.designCount;
+                firstDesign[count][ch] = filter.deferredDesign;
             }
-        latest[count] = section;
+            else
+            {
+                firstDesign[count][ch] = -1;
+            }
         sectionIndex[count++] = k;
     }
 
@@ -371,8 +382,6 @@ int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
     BoundaryDesigns boundaries[maxCoefficientChanges];
     int numChanges = 0;
     int done = 0;
-    deferringDesigns = true;
-    numDeferred = 0;
 
     for (;;)
     {
@@ -408,6 +417,14 @@ int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
     }
 
     finishDeferredDesigns();
+
+    for (int m = 0; m < count; ++m)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            if (firstDesign[m][ch] >= 0)
+                cascade[m].setCoefficients (ch, deferredResults[(size_t) firstDesign[m][ch]]);
+        latest[m] = cascade[m];
+    }
 
     for (int i = 0; i < numChanges; ++i)
     {

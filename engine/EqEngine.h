@@ -32,7 +32,8 @@ struct FilterSection
 
     // Counts the designs: a run that spans chunk boundaries sees which sections took new coefficients.
     int designCount = 0;
-    // While a run's boundaries are walked, its latest design waits here among the engine's deferred ones.
+    // While a run's boundaries are walked, its latest design waits here among the engine's deferred
+    // ones; -1 when none waits.
     int deferredDesign = -1;
 
     // What the design derives from the gain and Q alone, kept for the gain and log-Q they came from:
