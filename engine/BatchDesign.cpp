@@ -102,12 +102,82 @@ BRISAL_FUSED inline __m256d load (const Lanes& l) noexcept { return _mm256_load_
 BRISAL_FUSED inline __m256d broadcast (double x) noexcept { return _mm256_set1_pd (x); }
 BRISAL_FUSED inline __m256d whereGreater (__m256d a, __m256d b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OQ); }
 
+// The series' coefficients, worked out when compiling: 1/k! for e^x, and (−1)^j/(2j + 1)! and
+// (−1)^j/(2j)! for sin x / x and cos x in powers of x².
+struct SeriesCoefficients
+{
+    double exp[14], sine[9], cosine[9];
+};
+
+constexpr SeriesCoefficients makeSeries()
+{
+    SeriesCoefficients c {};
+    double factorial = 1.0;
+    double factorials[18] {};
+    for (int k = 0; k < 18; ++k)
+    {
+        factorial *= k > 0 ? (double) k : 1.0;
+        factorials[k] = factorial;
+    }
+    for (int k = 0; k < 14; ++k)
+        c.exp[k] = 1.0 / factorials[k];
+    for (int j = 0; j < 9; ++j)
+    {
+        c.sine[j] = (j % 2 == 0 ? 1.0 : -1.0) / factorials[2 * j + 1];
+        c.cosine[j] = (j % 2 == 0 ? 1.0 : -1.0) / factorials[2 * j];
+    }
+    return c;
+}
+
+constexpr SeriesCoefficients series = makeSeries();
+
+// e^x in each lane, within a few ulps, for x from -700 to 700: x = n·ln 2 + r with |r| <= ln 2 / 2,
+// e^r by its series to r^13 and 2^n put into the exponent.
+BRISAL_FUSED inline __m256d expLanes (__m256d x) noexcept
+{
+    x = _mm256_min_pd (_mm256_max_pd (x, broadcast (-700.0)), broadcast (700.0));
+    const __m256d n = _mm256_round_pd (_mm256_mul_pd (x, broadcast (1.4426950408889634)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256d r = _mm256_fnmadd_pd (n, broadcast (1.90821492927058770002e-10), _mm256_fnmadd_pd (n, broadcast (6.93147180369123816490e-01), x));
+
+    __m256d sum = broadcast (series.exp[13]);
+    for (int k = 12; k >= 0; --k)
+        sum = _mm256_fmadd_pd (sum, r, broadcast (series.exp[k]));
+
+    const __m256i exponent = _mm256_add_epi64 (_mm256_cvtepi32_epi64 (_mm256_cvtpd_epi32 (n)), _mm256_set1_epi64x (1023));
+    return _mm256_mul_pd (sum, _mm256_castsi256_pd (_mm256_slli_epi64 (exponent, 52)));
+}
+
+// cos x in each lane, within a few ulps, for |x| up to some thousands: x = n·π/2 + r with |r| <= π/4,
+// then ±cos r or ±sin r by their series to the 17th power.
+BRISAL_FUSED inline __m256d cosLanes (__m256d x) noexcept
+{
+    const __m256d n = _mm256_round_pd (_mm256_mul_pd (x, broadcast (0.63661977236758134308)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256d r = _mm256_fnmadd_pd (n, broadcast (6.123233995736766e-17), _mm256_fnmadd_pd (n, broadcast (1.5707963267948966), x));
+    const __m256d r2 = _mm256_mul_pd (r, r);
+
+    // sin r = r·(1 − r²/3! + r⁴/5! − …), cos r = 1 − r²/2! + r⁴/4! − …
+    __m256d sine = broadcast (series.sine[8]), cosine = broadcast (series.cosine[8]);
+    for (int j = 7; j >= 0; --j)
+    {
+        sine = _mm256_fmadd_pd (sine, r2, broadcast (series.sine[j]));
+        cosine = _mm256_fmadd_pd (cosine, r2, broadcast (series.cosine[j]));
+    }
+    sine = _mm256_mul_pd (sine, r);
+
+    const __m256i quadrant = _mm256_cvtepi32_epi64 (_mm256_cvtpd_epi32 (n));
+    const __m256i one = _mm256_set1_epi64x (1), two = _mm256_set1_epi64x (2);
+    const __m256d useSine = _mm256_castsi256_pd (_mm256_cmpeq_epi64 (_mm256_and_si256 (quadrant, one), one));
+    const __m256d negate = _mm256_castsi256_pd (_mm256_cmpeq_epi64 (_mm256_and_si256 (_mm256_add_epi64 (quadrant, one), two), two));
+    const __m256d value = _mm256_blendv_pd (cosine, sine, useSine);
+    return _mm256_xor_pd (value, _mm256_and_pd (negate, broadcast (-0.0)));
+}
+
 
 // The check of the single design on the fitted zeros: whether the digital power |B|²/|A|² strays from
 // the prototype's by more than the fit tolerance below Nyquist, lifts above the prototype's peak by
 // more than the lift tolerance, or is not finite. Lanes set in the result miss.
-BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const Lanes (&polynomial)[6], const Lanes (&pole)[3],
-                                      __m256d inverseFrequency, __m256d b0, __m256d b1, __m256d b2) noexcept
+BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const Lanes (&polynomial)[6], __m256d pDc, __m256d pNyquist,
+                                      __m256d pCross, __m256d inverseFrequency, __m256d b0, __m256d b1, __m256d b2) noexcept
 {
     const __m256d zero = _mm256_setzero_pd(), tiny = broadcast (1.0e-30);
     const __m256d sumPlus = _mm256_add_pd (_mm256_add_pd (b0, b1), b2), sumMinus = _mm256_add_pd (_mm256_sub_pd (b0, b1), b2);
@@ -117,7 +187,6 @@ BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const Lanes (&polyn
     const __m256d largest = broadcast (std::numeric_limits<double>::max());
     const __m256d n2 = load (polynomial[0]), n1 = load (polynomial[1]), n0 = load (polynomial[2]);
     const __m256d d2 = load (polynomial[3]), d1 = load (polynomial[4]), d0 = load (polynomial[5]);
-    const __m256d pDc = load (pole[0]), pNyquist = load (pole[1]), pCross = load (pole[2]);
 
     auto powerAt = [&] (__m256d x) BRISAL_FUSED
     {
@@ -162,9 +231,9 @@ BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const Lanes (&polyn
 BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* requests, int count, BiquadCoeffs* results,
                                    bool* done) noexcept
 {
-    // Per lane: the matched poles as |A|² = pole[0]·φ0 + pole[1]·φ1 − pole[2]·φ2, the prototype's
-    // polynomials, and its powers |N|² and |D|² as polynomials in x².
-    Lanes a1s, a2s, pole[3], polynomial[6], power[6], inverseFrequency;
+    // Per lane: the prototype's polynomials, its powers |N|² and |D|² as polynomials in x², and the
+    // arguments of the exponentials and the cosine that give its matched poles.
+    Lanes polynomial[6], power[6], inverseFrequency, firstExponent, secondExponent, angle, complexPoles;
     const double t = 1.0 / grid.sampleRate;
 
     for (int lane = 0; lane < 4; ++lane)
@@ -173,29 +242,24 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
         const auto form = prototypeForm (r.spec, r.amplitude);
         const double w0 = 2.0 * pi * r.spec.frequency;
         const double discriminant = form.c * form.c - 4.0 * form.b;
-        double a1 = 0.0, a2 = 0.0;
 
-        if (discriminant < 0.0)
+        // Complex poles: a1 = −2·e^(σT)·cos(ωd·T), a2 = e^(2σT). Real ones: a1 = −(e^(p1·T) + e^(p2·T)),
+        // a2 = e^((p1 + p2)·T).
+        const bool isComplex = discriminant < 0.0;
+        complexPoles.v[lane] = isComplex ? 1.0 : 0.0;
+        if (isComplex)
         {
-            const double sigma = -(form.c / 2.0) * w0;
-            const double wd = (std::sqrt (-discriminant) / 2.0) * w0;
-            a1 = -2.0 * std::exp (sigma * t) * std::cos (wd * t);
-            a2 = std::exp (2.0 * sigma * t);
+            firstExponent.v[lane] = -(form.c / 2.0) * w0 * t;
+            secondExponent.v[lane] = 0.0;
+            angle.v[lane] = (std::sqrt (-discriminant) / 2.0) * w0 * t;
         }
         else
         {
             const double root = std::sqrt (discriminant);
-            const double p1 = ((-form.c - root) / 2.0) * w0;
-            const double p2 = ((-form.c + root) / 2.0) * w0;
-            a1 = -(std::exp (p1 * t) + std::exp (p2 * t));
-            a2 = std::exp ((p1 + p2) * t);
+            firstExponent.v[lane] = ((-form.c - root) / 2.0) * w0 * t;
+            secondExponent.v[lane] = ((-form.c + root) / 2.0) * w0 * t;
+            angle.v[lane] = 0.0;
         }
-
-        a1s.v[lane] = a1;
-        a2s.v[lane] = a2;
-        pole[0].v[lane] = (1.0 + a1 + a2) * (1.0 + a1 + a2);
-        pole[1].v[lane] = (1.0 - a1 + a2) * (1.0 - a1 + a2);
-        pole[2].v[lane] = 4.0 * a2;
 
         const double coefficients[6] = { form.n2, form.n1, form.n0, form.d2, form.d1, form.d0 };
         for (int j = 0; j < 6; ++j)
@@ -211,10 +275,21 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
         inverseFrequency.v[lane] = 1.0 / r.spec.frequency;
     }
 
+    const __m256d first = expLanes (load (firstExponent)), second = expLanes (load (secondExponent));
+    const __m256d isComplex = whereGreater (load (complexPoles), _mm256_setzero_pd());
+    const __m256d poleA1 = _mm256_blendv_pd (_mm256_xor_pd (_mm256_add_pd (first, second), broadcast (-0.0)),
+                                             _mm256_mul_pd (broadcast (-2.0), _mm256_mul_pd (first, cosLanes (load (angle)))), isComplex);
+    const __m256d poleA2 = _mm256_blendv_pd (_mm256_mul_pd (first, second), _mm256_mul_pd (first, first), isComplex);
+
+    // |A|² = pDc·φ0 + pNyquist·φ1 − pCross·φ2.
+    const __m256d sumPlus = _mm256_add_pd (_mm256_add_pd (broadcast (1.0), poleA1), poleA2);
+    const __m256d sumMinus = _mm256_add_pd (_mm256_sub_pd (broadcast (1.0), poleA1), poleA2);
+    const __m256d pDc = _mm256_mul_pd (sumPlus, sumPlus), pNyquist = _mm256_mul_pd (sumMinus, sumMinus);
+    const __m256d pCross = _mm256_mul_pd (broadcast (4.0), poleA2);
+
     // One pass down the grid: each lane's target |H|²·|A|², its rows weighted by w / target, and their
     // normal equations. Every point must be in the fit (a target that vanishes leaves the lane to the
     // single design), so no row is masked.
-    const __m256d pDc = load (pole[0]), pNyquist = load (pole[1]), pCross = load (pole[2]);
     const __m256d nx4 = load (power[0]), nx2 = load (power[1]), nx0 = load (power[2]);
     const __m256d dx4 = load (power[3]), dx2 = load (power[4]), dx0 = load (power[5]);
     const __m256d invF = load (inverseFrequency), one = broadcast (1.0), negligible = broadcast (negligibleTarget);
@@ -308,9 +383,11 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const int answeredLanes = _mm256_movemask_pd (answered);
     int missedLanes = 0;
     if ((answeredLanes & ~_mm256_movemask_pd (proven) & ((1 << count) - 1)) != 0)
-        missedLanes = _mm256_movemask_pd (missesPrototype (grid, polynomial, pole, invF, b0, b1, b2));
+        missedLanes = _mm256_movemask_pd (missesPrototype (grid, polynomial, pDc, pNyquist, pCross, invF, b0, b1, b2));
 
-    Lanes designed[3];
+    Lanes designed[3], a1s, a2s;
+    _mm256_store_pd (a1s.v, poleA1);
+    _mm256_store_pd (a2s.v, poleA2);
     _mm256_store_pd (designed[0].v, b0);
     _mm256_store_pd (designed[1].v, b1);
     _mm256_store_pd (designed[2].v, b2);

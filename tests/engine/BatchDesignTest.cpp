@@ -73,6 +73,14 @@ TEST (BatchDesign, MatchesTheSingleDesignAtEveryRate)
                 bool done = false;
                 detail::designFourFused (grid, &r, 1, &lane, &done);
                 inLanes += done ? 1 : 0;
+
+                // The poles are the single design's to rounding (the lanes have exponentials and
+                // cosines of their own).
+                if (done && ! tookBilinear)
+                {
+                    EXPECT_NEAR (lane.a1, single.a1, 1.0e-14 * std::max (1.0, std::abs (single.a1))) << rate << " Hz";
+                    EXPECT_NEAR (lane.a2, single.a2, 1.0e-14 * std::max (1.0, std::abs (single.a2))) << rate << " Hz";
+                }
                 lanesTookBilinear += done && tookBilinear ? 1 : 0;
             }
            #endif
