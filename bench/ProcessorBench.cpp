@@ -4,10 +4,12 @@
 // "speed" is seconds of audio per second of CPU (the real-time factor); CPU time per second of audio
 // is its inverse: time per block * (48000 / 512). The summary after the run gives the ratios.
 #include "engine/BrisalProcessor.h"
+#include "engine/FilterDesign.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -91,6 +93,29 @@ void processBlockAtFactor (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportSpeed (state);
+}
+
+// One redesign of the mid bell as the engine makes it while its frequency glides between the two
+// settings processBlockAtFactor automates (gain -4 dB, Q 1), at 48 kHz times the argument: the cost
+// of each 32-sample chunk's design while a ramp runs. Time per iteration is time per design.
+void matchedDesignGlide (benchmark::State& state)
+{
+    using namespace brisal;
+    MatchGrid grid;
+    buildMatchGrid (grid, kRate * (double) state.range (0));
+    constexpr int steps = 64;
+    const double gain = -4.0, q = effectiveBellQ (gain, 1.0), amplitude = gainAmplitude (gain);
+    double frequencies[steps];
+    for (int i = 0; i < steps; ++i)
+        frequencies[i] = 300.0 * std::pow (10.0, (i < steps / 2 ? i : steps - 1 - i) / (steps / 2 - 1.0));
+
+    int step = 0;
+    for (auto _ : state)
+    {
+        const auto coeffs = designMatchedBiquad (grid, { BandType::peak, frequencies[step], gain, q }, amplitude);
+        benchmark::DoNotOptimize (coeffs);
+        step = (step + 1) % steps;
+    }
 }
 
 // The oversampler alone (up and down), the floor under everything the processor does at that factor.
@@ -305,6 +330,7 @@ BENCHMARK (processBlockAtFactor)
     ->Args ({ 0, 1, 1 })->Args ({ 1, 1, 1 })->Args ({ 2, 1, 1 })
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (bareOversampler)->ArgName ("stages")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (matchedDesignGlide)->ArgName ("rateFactor")->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kNanosecond);
 #if JUCE_PLUGINHOST_LV2
 BENCHMARK (referenceEq)->Unit (benchmark::kMicrosecond);
 #endif

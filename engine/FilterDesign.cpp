@@ -1,6 +1,7 @@
 #include "engine/FilterDesign.h"
 
 #include "engine/BandSettings.h"
+#include "engine/MatchedFit.h"
 #include "engine/ParameterLayout.h"
 
 #include <algorithm>
@@ -507,7 +508,15 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec)
 
 BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec, double amplitude)
 {
+    return detail::designMatchedBiquadWith (grid, spec, amplitude, true, nullptr);
+}
+
+BiquadCoeffs detail::designMatchedBiquadWith (const MatchGrid& grid, const FilterSpec& spec, double amplitude,
+                                              bool mayUseFusedFit, bool* usedFusedFit)
+{
     const double fs = grid.sampleRate;
+    if (usedFusedFit != nullptr)
+        *usedFusedFit = false;
 
     if (spec.type == BandType::highPass)
         return designBilinearHighPass (fs, spec.frequency, spec.q);
@@ -523,16 +532,18 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec,
     {
         const double sigma = -(c / 2.0) * w0;
         const double wd = (std::sqrt (-discriminant) / 2.0) * w0;
-        a1 = -2.0 * std::exp (sigma * t) * std::cos (wd * t);
-        a2 = std::exp (2.0 * sigma * t);
+        const double decay = std::exp (sigma * t);
+        a1 = -2.0 * decay * std::cos (wd * t);
+        a2 = decay * decay; // e^(2σT)
     }
     else
     {
         const double root = std::sqrt (discriminant);
         const double p1 = ((-c - root) / 2.0) * w0;
         const double p2 = ((-c + root) / 2.0) * w0;
-        a1 = -(std::exp (p1 * t) + std::exp (p2 * t));
-        a2 = std::exp ((p1 + p2) * t);
+        const double e1 = std::exp (p1 * t), e2 = std::exp (p2 * t);
+        a1 = -(e1 + e2);
+        a2 = e1 * e2; // e^((p1 + p2)·T)
     }
 
     // Zeros: fit |B|² = B0·φ0 + B1·φ1 + B2·φ2 to |H|²·|A|² by least squares on the relative error.
@@ -541,54 +552,86 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec,
     const double aCross = 4.0 * a2;
 
     const auto prototype = PrototypePolynomials::of (spec, amplitude);
-    const PrototypePair prototypePair (prototype, spec.frequency);
-    const auto poleDc = PointPair::broadcast (aDc), poleNyquist = PointPair::broadcast (aNyquist);
-    const auto poleCross = PointPair::broadcast (aCross);
-    const auto negligible = PointPair::broadcast (negligibleTarget);
-    GridPowers powers;
-    auto prototypePeak = PointPair::broadcast (floorPower (prototype.powerAt (1.0)));
-    WeightedSystem system;
-    int keptRows = 0;
-
-    auto fitPair = [&] (size_t k, WeightedSystem::FirstSums& sums) noexcept
-    {
-        const auto phi0 = PointPair::load (&grid.phi0[k]), phi1 = PointPair::load (&grid.s[k]);
-        const auto phi2 = PointPair::load (&grid.phi2[k]);
-        const auto polePower = poleDc * phi0 + poleNyquist * phi1 - poleCross * phi2;
-        PointPair numerator, denominator;
-        prototypePair.powersAt (PointPair::load (&grid.responseFrequency[k]), numerator, denominator);
-
-        // With |H|² = N / D the target is N·|A|² / D; one reciprocal gives both |H|² and 1 / target.
-        const auto scaledTarget = numerator * polePower; // target · D
-        const auto reciprocal = PointPair::broadcast (1.0) / (scaledTarget * denominator);
-        const auto prototypePower = numerator * scaledTarget * reciprocal;
-        prototypePower.store (&powers.prototype[k]);
-        polePower.store (&powers.poles[k]);
-        prototypePeak = maxOf (prototypePeak, maxOf (prototypePower, PointPair::broadcast (1.0e-30)));
-
-        // Points where the target vanishes (or is not a number) stay out of the fit as rows of zeros.
-        const auto isKept = whereGreater (scaledTarget, negligible * denominator);
-        const auto w = PointPair::load (&grid.weight[k]);
-        const auto rowScale = (w * denominator * denominator * reciprocal).keptWhere (isKept);
-        system.setRows (k, rowScale * phi0, rowScale * phi1, rowScale * phi2, w.keptWhere (isKept), sums);
-        keptRows += PointPair::countOf (isKept);
-    };
-
-    auto even = WeightedSystem::noSums(), odd = even;
-    for (size_t k = 0; k < (size_t) matchGridSize; k += 4)
-    {
-        fitPair (k, even);
-        fitPair (k + 2, odd);
-    }
-    system.keptRows = keptRows;
-    {
-        double peaks[2];
-        prototypePeak.store (peaks);
-        powers.prototypePeak = std::max (peaks[0], peaks[1]);
-    }
-
     double fit[3] = {};
-    const bool solved = system.solve (even, odd, fit);
+    double residualSquares = std::numeric_limits<double>::infinity();
+    int keptRows = 0;
+    bool solved = false;
+
+#if BRISAL_HAS_FUSED_CASCADE
+    detail::FusedGridValues fusedValues;
+    bool isFused = false;
+    if (mayUseFusedFit && detail::hasFusedMultiplyAdd)
+    {
+        const detail::ZeroFitSetup setup { prototype.n2, prototype.n1, prototype.n0, prototype.d2, prototype.d1, prototype.d0,
+                                           1.0 / spec.frequency, aDc, aNyquist, aCross };
+        detail::ZeroFit zeroFit;
+        isFused = detail::fitZerosFused (grid, setup, fusedValues, zeroFit);
+        if (isFused)
+        {
+            std::copy (std::begin (zeroFit.x), std::end (zeroFit.x), std::begin (fit));
+            residualSquares = zeroFit.residualSquares;
+            keptRows = matchGridSize;
+            solved = true;
+        }
+    }
+#else
+    (void) mayUseFusedFit;
+    constexpr bool isFused = false;
+#endif
+
+    GridPowers powers;
+    if (! isFused)
+    {
+        const PrototypePair prototypePair (prototype, spec.frequency);
+        const auto poleDc = PointPair::broadcast (aDc), poleNyquist = PointPair::broadcast (aNyquist);
+        const auto poleCross = PointPair::broadcast (aCross);
+        const auto negligible = PointPair::broadcast (negligibleTarget);
+        auto prototypePeak = PointPair::broadcast (floorPower (prototype.powerAt (1.0)));
+        WeightedSystem system;
+
+        auto fitPair = [&] (size_t k, WeightedSystem::FirstSums& sums) noexcept
+        {
+            const auto phi0 = PointPair::load (&grid.phi0[k]), phi1 = PointPair::load (&grid.s[k]);
+            const auto phi2 = PointPair::load (&grid.phi2[k]);
+            const auto polePower = poleDc * phi0 + poleNyquist * phi1 - poleCross * phi2;
+            PointPair numerator, denominator;
+            prototypePair.powersAt (PointPair::load (&grid.responseFrequency[k]), numerator, denominator);
+
+            // With |H|² = N / D the target is N·|A|² / D; one reciprocal gives both |H|² and 1 / target.
+            const auto scaledTarget = numerator * polePower; // target · D
+            const auto reciprocal = PointPair::broadcast (1.0) / (scaledTarget * denominator);
+            const auto prototypePower = numerator * scaledTarget * reciprocal;
+            prototypePower.store (&powers.prototype[k]);
+            polePower.store (&powers.poles[k]);
+            prototypePeak = maxOf (prototypePeak, maxOf (prototypePower, PointPair::broadcast (1.0e-30)));
+
+            // Points where the target vanishes (or is not a number) stay out of the fit as rows of zeros.
+            const auto isKept = whereGreater (scaledTarget, negligible * denominator);
+            const auto w = PointPair::load (&grid.weight[k]);
+            const auto rowScale = (w * denominator * denominator * reciprocal).keptWhere (isKept);
+            system.setRows (k, rowScale * phi0, rowScale * phi1, rowScale * phi2, w.keptWhere (isKept), sums);
+            keptRows += PointPair::countOf (isKept);
+        };
+
+        auto even = WeightedSystem::noSums(), odd = even;
+        for (size_t k = 0; k < (size_t) matchGridSize; k += 4)
+        {
+            fitPair (k, even);
+            fitPair (k + 2, odd);
+        }
+        system.keptRows = keptRows;
+        {
+            double peaks[2];
+            prototypePeak.store (peaks);
+            powers.prototypePeak = std::max (peaks[0], peaks[1]);
+        }
+
+        solved = system.solve (even, odd, fit);
+        residualSquares = system.residualSquares;
+    }
+
+    if (usedFusedFit != nullptr)
+        *usedFusedFit = isFused;
 
     const double u = std::sqrt (std::max (0.0, fit[0]));
     const double v = std::sqrt (std::max (0.0, fit[1]));
@@ -611,11 +654,20 @@ BiquadCoeffs designMatchedBiquad (const MatchGrid& grid, const FilterSpec& spec,
     // both tolerances, so the check could only agree and is left out.
     constexpr double provenResidual = 0.004;
     const bool factorsExactly = fit[0] >= 0.0 && fit[1] >= 0.0 && wMean * wMean + fit[2] >= 0.0;
-    const bool isProvenInside = factorsExactly && keptRows == matchGridSize
-                             && system.residualSquares < provenResidual * provenResidual;
+    const bool isProvenInside = factorsExactly && keptRows == matchGridSize && residualSquares < provenResidual * provenResidual;
 
-    if (! isProvenInside && missesPrototype (grid, powers, coeffs))
-        return designBilinear (fs, spec);
+    if (! isProvenInside)
+    {
+#if BRISAL_HAS_FUSED_CASCADE
+        const bool misses = isFused ? detail::missesPrototypeFused (grid, fusedValues, floorPower (prototype.powerAt (1.0)), coeffs,
+                                                                    { fitRatio, liftRatio, checkFloor })
+                                    : missesPrototype (grid, powers, coeffs);
+#else
+        const bool misses = missesPrototype (grid, powers, coeffs);
+#endif
+        if (misses)
+            return designBilinear (fs, spec);
+    }
 
     return coeffs;
 }
@@ -756,21 +808,74 @@ void eqResponseDb (const BandSettings& settings, std::span<const double> frequen
     }
 }
 
+// Built twice, for the baseline and for AVX (four points per instruction, no fused operations, so the
+// same roundings), and chosen when the program loads.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(__SANITIZE_ADDRESS__)
+__attribute__ ((target_clones ("avx", "default")))
+#endif
 void eqResponsePower (const BandSettings& settings, std::span<const double> frequencies, std::span<double> power)
 {
     FilterSpec specs[5];
     const int count = activeCurveSpecs (settings, specs);
 
     PrototypePolynomials prototypes[5];
+    double inverseFrequency[5];
     for (int i = 0; i < count; ++i)
-        prototypes[i] = PrototypePolynomials::of (specs[i]);
-
-    for (size_t k = 0; k < frequencies.size() && k < power.size(); ++k)
     {
-        double product = 1.0;
+        prototypes[i] = PrototypePolynomials::of (specs[i]);
+        inverseFrequency[i] = 1.0 / specs[i].frequency;
+    }
+
+    // The product of the sections' powers is the product of their numerators over the product of their
+    // denominators: one division per point instead of one per section. A term can only be raised to the
+    // floor where its numerator is below floor x denominator; such a point, or one whose products leave
+    // the normal range, takes the quotients one by one.
+    constexpr size_t block = 64;
+    const size_t points = std::min (frequencies.size(), power.size());
+    for (size_t first = 0; first < points; first += block)
+    {
+        const size_t n = std::min (block, points - first);
+        const double* f = frequencies.data() + first;
+        double numerator[block], denominator[block], margin[block];
+        std::fill (numerator, numerator + n, 1.0);
+        std::fill (denominator, denominator + n, 1.0);
+        std::fill (margin, margin + n, 0.0);
+
         for (int i = 0; i < count; ++i)
-            product *= std::max (prototypes[i].powerAt (frequencies[k] / specs[i].frequency), smallestPower);
-        power[k] = product;
+        {
+            const auto& h = prototypes[i];
+            const double scale = inverseFrequency[i];
+            for (size_t k = 0; k < n; ++k)
+            {
+                const double x = f[k] * scale;
+                const double x2 = x * x;
+                const double nr = h.n0 - h.n2 * x2, ni = h.n1 * x;
+                const double dr = h.d0 - h.d2 * x2, di = h.d1 * x;
+                const double termNumerator = nr * nr + ni * ni;
+                const double termDenominator = dr * dr + di * di;
+                const double headroom = termNumerator - smallestPower * termDenominator;
+                margin[k] = headroom < margin[k] ? headroom : margin[k];
+                numerator[k] *= termNumerator;
+                denominator[k] *= termDenominator;
+            }
+        }
+
+        double* out = power.data() + first;
+        for (size_t k = 0; k < n; ++k)
+            out[k] = numerator[k] / denominator[k];
+
+        constexpr double least = std::numeric_limits<double>::min(), most = std::numeric_limits<double>::max();
+        for (size_t k = 0; k < n; ++k)
+        {
+            const bool inRange = margin[k] >= 0.0 && numerator[k] >= least && numerator[k] <= most
+                              && denominator[k] >= least && denominator[k] <= most;
+            if (inRange)
+                continue;
+            double product = 1.0;
+            for (int i = 0; i < count; ++i)
+                product *= std::max (prototypes[i].powerAt (f[k] / specs[i].frequency), smallestPower);
+            out[k] = product;
+        }
     }
 }
 } // namespace brisal

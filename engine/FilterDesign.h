@@ -80,6 +80,15 @@ bool solve3x3 (const double (&m)[3][3], const double (&r)[3], double (&x)[3]);
 // The bell narrows as its gain grows and reaches the set Q at 10 dB.
 double effectiveBellQ (double gainDb, double q);
 
+namespace detail
+{
+// The matched design with the fused-multiply-add fit allowed or not (where the processor has it, the
+// fit may still hand a design to the plain path); usedFusedFit, when given, says which path fitted.
+// For tests that compare the two paths.
+BiquadCoeffs designMatchedBiquadWith (const MatchGrid& grid, const FilterSpec& spec, double amplitude, bool mayUseFusedFit,
+                                      bool* usedFusedFit);
+} // namespace detail
+
 double eqResponseDb (const BandSettings& settings, double frequencyHz);
 // The same curve at many frequencies: the active prototypes are set up once for all of them.
 void eqResponseDb (const BandSettings& settings, std::span<const double> frequencies, std::span<double> db);
