@@ -85,13 +85,14 @@ const double fitRatio = std::pow (10.0, 2.0 / 10.0);
 const double liftRatio = std::pow (10.0, 0.25 / 10.0);
 const double checkFloor = std::pow (10.0, -80.0 / 10.0);
 
-// The normal equations square the fit's condition number. On columns scaled to unit length, a pivot
-// this far above zero keeps their answer within about 1e-10 of the orthogonal solve's; a fit that
-// crowds its columns closer (high processing rates) is left to the single design.
+// The fit runs on the columns φ0, s and s² (the same magnitudes as φ0, φ1, φ2, whose last two nearly
+// coincide wherever s is small), scaled to unit length: their normal equations then give the
+// orthogonal solve's answer to rounding. A pivot this close to zero would not; such a fit is left to
+// the single design.
 constexpr double smallestPivot = 1.0e-9;
-// Where the fitted zeros nearly reach the unit circle the factoring's square root magnifies rounding:
+// Where the fitted zeros all but reach the unit circle the factoring's square root magnifies rounding:
 // such fits are left to the single design too.
-constexpr double smallestZeroMargin = 1.0e-4;
+constexpr double smallestZeroMargin = 1.0e-6;
 
 struct Lanes
 {
@@ -287,8 +288,8 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const __m256d pDc = _mm256_mul_pd (sumPlus, sumPlus), pNyquist = _mm256_mul_pd (sumMinus, sumMinus);
     const __m256d pCross = _mm256_mul_pd (broadcast (4.0), poleA2);
 
-    // One pass down the grid: each lane's target |H|²·|A|², its rows weighted by w / target, and their
-    // normal equations. Every point must be in the fit (a target that vanishes leaves the lane to the
+    // One pass down the grid: each lane's target |H|²·|A|², its rows (φ0, s, s²) weighted by w / target,
+    // and their normal equations. Every point must be in the fit (a target that vanishes leaves the lane to the
     // single design), so no row is masked.
     const __m256d nx4 = load (power[0]), nx2 = load (power[1]), nx0 = load (power[2]);
     const __m256d dx4 = load (power[3]), dx2 = load (power[4]), dx0 = load (power[5]);
@@ -312,7 +313,7 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
         allKept = _mm256_and_pd (allKept, whereGreater (scaledTarget, _mm256_mul_pd (negligible, denominator)));
         const __m256d w = broadcast (grid.weight[k]);
         const __m256d scale = _mm256_div_pd (_mm256_mul_pd (w, denominator), scaledTarget);
-        const __m256d a0 = _mm256_mul_pd (scale, phi0), a1 = _mm256_mul_pd (scale, phi1), a2 = _mm256_mul_pd (scale, phi2);
+        const __m256d a0 = _mm256_mul_pd (scale, phi0), a1 = _mm256_mul_pd (scale, phi1), a2 = _mm256_mul_pd (a1, phi1);
         g00 = _mm256_fmadd_pd (a0, a0, g00);
         g01 = _mm256_fmadd_pd (a0, a1, g01);
         g02 = _mm256_fmadd_pd (a0, a2, g02);
@@ -343,7 +344,11 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const __m256d y2 = _mm256_div_pd (z2, pivot2);
     const __m256d y1 = _mm256_fnmadd_pd (l21, y2, _mm256_div_pd (z1, pivot1));
     const __m256d y0 = _mm256_fnmadd_pd (m02, y2, _mm256_fnmadd_pd (m01, y1, c0));
-    const __m256d fit0 = _mm256_mul_pd (y0, i0), fit1 = _mm256_mul_pd (y1, i1), fit2 = _mm256_mul_pd (y2, i2);
+    const __m256d x0 = _mm256_mul_pd (y0, i0), x1 = _mm256_mul_pd (y1, i1), x2 = _mm256_mul_pd (y2, i2);
+
+    // Back to the φ form: x0·φ0 + x1·s + x2·s² = B0·φ0 + B1·φ1 + B2·φ2 with B0 = x0, B1 = x1 + x2 and
+    // B2 = −x2 / 4.
+    const __m256d fit0 = x0, fit1 = _mm256_add_pd (x1, x2), fit2 = _mm256_mul_pd (broadcast (-0.25), x2);
 
     // The zeros from the fitted magnitude, as the single design factors it.
     const __m256d half = broadcast (0.5);
@@ -372,11 +377,11 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     // Nyquist, weighted a tenth), so the check could only pass.
     constexpr double provenResidual = 0.004;
     const __m256d two = broadcast (2.0);
-    const __m256d xr = _mm256_fmadd_pd (fit2, r2, _mm256_fmadd_pd (fit1, r1, _mm256_mul_pd (fit0, r0)));
-    const __m256d gx0 = _mm256_fmadd_pd (g02, fit2, _mm256_fmadd_pd (g01, fit1, _mm256_mul_pd (g00, fit0)));
-    const __m256d gx1 = _mm256_fmadd_pd (g12, fit2, _mm256_fmadd_pd (g11, fit1, _mm256_mul_pd (g01, fit0)));
-    const __m256d gx2 = _mm256_fmadd_pd (g22, fit2, _mm256_fmadd_pd (g12, fit1, _mm256_mul_pd (g02, fit0)));
-    const __m256d xgx = _mm256_fmadd_pd (fit2, gx2, _mm256_fmadd_pd (fit1, gx1, _mm256_mul_pd (fit0, gx0)));
+    const __m256d xr = _mm256_fmadd_pd (x2, r2, _mm256_fmadd_pd (x1, r1, _mm256_mul_pd (x0, r0)));
+    const __m256d gx0 = _mm256_fmadd_pd (g02, x2, _mm256_fmadd_pd (g01, x1, _mm256_mul_pd (g00, x0)));
+    const __m256d gx1 = _mm256_fmadd_pd (g12, x2, _mm256_fmadd_pd (g11, x1, _mm256_mul_pd (g01, x0)));
+    const __m256d gx2 = _mm256_fmadd_pd (g22, x2, _mm256_fmadd_pd (g12, x1, _mm256_mul_pd (g02, x0)));
+    const __m256d xgx = _mm256_fmadd_pd (x2, gx2, _mm256_fmadd_pd (x1, gx1, _mm256_mul_pd (x0, gx0)));
     const __m256d residualSquares = _mm256_add_pd (_mm256_fnmadd_pd (two, xr, rightSquares), xgx);
     const __m256d proven = whereGreater (broadcast (provenResidual * provenResidual), residualSquares);
 
