@@ -8,22 +8,6 @@
 
 namespace brisal
 {
-PrototypeForm prototypeForm (const FilterSpec& spec, double a) noexcept
-{
-    const double rootA = std::sqrt (a);
-    const double q = spec.q;
-
-    switch (spec.type)
-    {
-        case BandType::lowShelf:  return { a, a * rootA / q, a * a, a, rootA / q, 1.0, 1.0 / a, 1.0 / (rootA * q) };
-        case BandType::highShelf: return { a * a, a * rootA / q, a, 1.0, rootA / q, a, a, rootA / q };
-        case BandType::peak:      return { 1.0, a / q, 1.0, 1.0, 1.0 / (a * q), 1.0, 1.0, 1.0 / (a * q) };
-        case BandType::lowPass:   return { 0.0, 0.0, 1.0, 1.0, 1.0 / q, 1.0, 1.0, 1.0 / q };
-        case BandType::highPass:  return { 1.0, 0.0, 0.0, 1.0, 1.0 / q, 1.0, 1.0, 1.0 };
-    }
-    return {};
-}
-
 void designMatchedBiquads (const MatchGrid& grid, const DesignRequest* requests, BiquadCoeffs* results, int count) noexcept
 {
     int i = 0;
@@ -232,54 +216,70 @@ BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const Lanes (&polyn
 BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* requests, int count, BiquadCoeffs* results,
                                    bool* done) noexcept
 {
-    // Per lane: the prototype's polynomials, its powers |N|² and |D|² as polynomials in x², and the
-    // arguments of the exponentials and the cosine that give its matched poles.
-    Lanes polynomial[6], power[6], inverseFrequency, firstExponent, secondExponent, angle, complexPoles;
-    const double t = 1.0 / grid.sampleRate;
-
+    // Per lane the request's amplitude, Q and frequency; what the prototypes need of them that takes a
+    // square root or a division is worked out for the four lanes at once.
+    Lanes amplitude, quality, frequency;
     for (int lane = 0; lane < 4; ++lane)
     {
         const DesignRequest& r = requests[std::min (lane, count - 1)];
-        const auto form = prototypeForm (r.spec, r.amplitude);
-        const double w0 = 2.0 * pi * r.spec.frequency;
-        const double discriminant = form.c * form.c - 4.0 * form.b;
-
-        // Complex poles: a1 = −2·e^(σT)·cos(ωd·T), a2 = e^(2σT). Real ones: a1 = −(e^(p1·T) + e^(p2·T)),
-        // a2 = e^((p1 + p2)·T).
-        const bool isComplex = discriminant < 0.0;
-        complexPoles.v[lane] = isComplex ? 1.0 : 0.0;
-        if (isComplex)
-        {
-            firstExponent.v[lane] = -(form.c / 2.0) * w0 * t;
-            secondExponent.v[lane] = 0.0;
-            angle.v[lane] = (std::sqrt (-discriminant) / 2.0) * w0 * t;
-        }
-        else
-        {
-            const double root = std::sqrt (discriminant);
-            firstExponent.v[lane] = ((-form.c - root) / 2.0) * w0 * t;
-            secondExponent.v[lane] = ((-form.c + root) / 2.0) * w0 * t;
-            angle.v[lane] = 0.0;
-        }
-
-        const double coefficients[6] = { form.n2, form.n1, form.n0, form.d2, form.d1, form.d0 };
-        for (int j = 0; j < 6; ++j)
-            polynomial[j].v[lane] = coefficients[j];
-
-        // |n0 − n2·x² + j·n1·x|² = n0² + (n1² − 2·n0·n2)·x² + n2²·x⁴, and the same for D.
-        power[0].v[lane] = form.n2 * form.n2;
-        power[1].v[lane] = form.n1 * form.n1 - 2.0 * form.n0 * form.n2;
-        power[2].v[lane] = form.n0 * form.n0;
-        power[3].v[lane] = form.d2 * form.d2;
-        power[4].v[lane] = form.d1 * form.d1 - 2.0 * form.d0 * form.d2;
-        power[5].v[lane] = form.d0 * form.d0;
-        inverseFrequency.v[lane] = 1.0 / r.spec.frequency;
+        amplitude.v[lane] = r.amplitude;
+        quality.v[lane] = r.spec.q;
+        frequency.v[lane] = r.spec.frequency;
     }
 
-    const __m256d first = expLanes (load (firstExponent)), second = expLanes (load (secondExponent));
-    const __m256d isComplex = whereGreater (load (complexPoles), _mm256_setzero_pd());
+    const __m256d one = broadcast (1.0);
+    const __m256d a = load (amplitude), rootA = _mm256_sqrt_pd (a);
+    Lanes rootLanes, inverseQ, inverseA, inverseRootA, inverseFrequency;
+    _mm256_store_pd (rootLanes.v, rootA);
+    _mm256_store_pd (inverseQ.v, _mm256_div_pd (one, load (quality)));
+    _mm256_store_pd (inverseA.v, _mm256_div_pd (one, a));
+    _mm256_store_pd (inverseRootA.v, _mm256_div_pd (one, rootA));
+    _mm256_store_pd (inverseFrequency.v, _mm256_div_pd (one, load (frequency)));
+
+    // The prototype as N(s) / D(s) (n2, n1, n0, d2, d1, d0) and its denominator as s² + c·s + b.
+    Lanes polynomial[6], denominatorB, denominatorC;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const double av = amplitude.v[lane], ra = rootLanes.v[lane], iq = inverseQ.v[lane];
+        const double ia = inverseA.v[lane], ira = inverseRootA.v[lane];
+        double n[6] = { 0.0, 0.0, 1.0, 0.0, 0.0, 1.0 }, b = 1.0, c = 1.0;
+        switch (requests[std::min (lane, count - 1)].spec.type)
+        {
+            case BandType::lowShelf:  n[0] = av, n[1] = av * ra * iq, n[2] = av * av, n[3] = av, n[4] = ra * iq, b = ia, c = ira * iq; break;
+            case BandType::highShelf: n[0] = av * av, n[1] = av * ra * iq, n[2] = av, n[3] = 1.0, n[4] = ra * iq, n[5] = av, b = av, c = ra * iq; break;
+            case BandType::peak:      n[0] = 1.0, n[1] = av * iq, n[3] = 1.0, n[4] = ia * iq, c = ia * iq; break;
+            case BandType::lowPass:   n[3] = 1.0, n[4] = iq, c = iq; break;
+            case BandType::highPass:  n[0] = 1.0, n[2] = 0.0, n[3] = 1.0, n[4] = iq; break;
+        }
+        for (int j = 0; j < 6; ++j)
+            polynomial[j].v[lane] = n[j];
+        denominatorB.v[lane] = b;
+        denominatorC.v[lane] = c;
+    }
+
+    // Complex poles: a1 = −2·e^(σT)·cos(ωd·T), a2 = e^(2σT) with σ = −(c/2)·ω0, ωd = (√(4b − c²)/2)·ω0.
+    // Real ones: a1 = −(e^(p1·T) + e^(p2·T)), a2 = e^((p1 + p2)·T) with p = ((−c ∓ √(c² − 4b))/2)·ω0.
+    const __m256d b = load (denominatorB), c = load (denominatorC), half = broadcast (0.5);
+    const __m256d discriminant = _mm256_fnmadd_pd (broadcast (4.0), b, _mm256_mul_pd (c, c));
+    const __m256d isComplex = _mm256_cmp_pd (discriminant, _mm256_setzero_pd(), _CMP_LT_OQ);
+    const __m256d root = _mm256_sqrt_pd (_mm256_andnot_pd (broadcast (-0.0), discriminant));
+    const __m256d w0t = _mm256_mul_pd (broadcast (2.0 * pi / grid.sampleRate), load (frequency));
+    const __m256d negativeHalfC = _mm256_mul_pd (broadcast (-0.5), c), halfRoot = _mm256_mul_pd (half, root);
+    const __m256d firstExponent = _mm256_mul_pd (_mm256_blendv_pd (_mm256_sub_pd (negativeHalfC, halfRoot), negativeHalfC, isComplex), w0t);
+    const __m256d secondExponent = _mm256_andnot_pd (isComplex, _mm256_mul_pd (_mm256_add_pd (negativeHalfC, halfRoot), w0t));
+    const __m256d angle = _mm256_and_pd (isComplex, _mm256_mul_pd (halfRoot, w0t));
+
+    // |N|² = n0² + (n1² − 2·n0·n2)·x² + n2²·x⁴ at s = j·x, and the same for D.
+    const __m256d n2 = load (polynomial[0]), n1 = load (polynomial[1]), n0 = load (polynomial[2]);
+    const __m256d d2 = load (polynomial[3]), d1 = load (polynomial[4]), d0 = load (polynomial[5]);
+    const __m256d nx4 = _mm256_mul_pd (n2, n2), nx2 = _mm256_fnmadd_pd (_mm256_add_pd (n0, n0), n2, _mm256_mul_pd (n1, n1));
+    const __m256d nx0 = _mm256_mul_pd (n0, n0);
+    const __m256d dx4 = _mm256_mul_pd (d2, d2), dx2 = _mm256_fnmadd_pd (_mm256_add_pd (d0, d0), d2, _mm256_mul_pd (d1, d1));
+    const __m256d dx0 = _mm256_mul_pd (d0, d0);
+
+    const __m256d first = expLanes (firstExponent), second = expLanes (secondExponent);
     const __m256d poleA1 = _mm256_blendv_pd (_mm256_xor_pd (_mm256_add_pd (first, second), broadcast (-0.0)),
-                                             _mm256_mul_pd (broadcast (-2.0), _mm256_mul_pd (first, cosLanes (load (angle)))), isComplex);
+                                             _mm256_mul_pd (broadcast (-2.0), _mm256_mul_pd (first, cosLanes (angle))), isComplex);
     const __m256d poleA2 = _mm256_blendv_pd (_mm256_mul_pd (first, second), _mm256_mul_pd (first, first), isComplex);
 
     // |A|² = pDc·φ0 + pNyquist·φ1 − pCross·φ2.
@@ -291,9 +291,7 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     // One pass down the grid: each lane's target |H|²·|A|², its rows (φ0, s, s²) weighted by w / target,
     // and their normal equations. Every point must be in the fit (a target that vanishes leaves the lane to the
     // single design), so no row is masked.
-    const __m256d nx4 = load (power[0]), nx2 = load (power[1]), nx0 = load (power[2]);
-    const __m256d dx4 = load (power[3]), dx2 = load (power[4]), dx0 = load (power[5]);
-    const __m256d invF = load (inverseFrequency), one = broadcast (1.0), negligible = broadcast (negligibleTarget);
+    const __m256d invF = load (inverseFrequency), negligible = broadcast (negligibleTarget);
     const __m256d invF2 = _mm256_mul_pd (invF, invF);
     __m256d g00 = _mm256_setzero_pd(), g01 = g00, g02 = g00, g11 = g00, g12 = g00, g22 = g00;
     __m256d r0 = g00, r1 = g00, r2 = g00, rightSquares = g00;
@@ -351,7 +349,6 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const __m256d fit0 = x0, fit1 = _mm256_add_pd (x1, x2), fit2 = _mm256_mul_pd (broadcast (-0.25), x2);
 
     // The zeros from the fitted magnitude, as the single design factors it.
-    const __m256d half = broadcast (0.5);
     const __m256d u = _mm256_sqrt_pd (_mm256_max_pd (fit0, zero)), v = _mm256_sqrt_pd (_mm256_max_pd (fit1, zero));
     const __m256d wMean = _mm256_mul_pd (_mm256_add_pd (u, v), half);
     const __m256d zeroDiscriminant = _mm256_fmadd_pd (wMean, wMean, fit2);

@@ -17,17 +17,6 @@ struct DesignRequest
 // choice of the bilinear design where the matched fit would miss the prototype.
 void designMatchedBiquads (const MatchGrid& grid, const DesignRequest* requests, BiquadCoeffs* results, int count) noexcept;
 
-// The prototype's transfer function N(s) / D(s), each n2·s² + n1·s + n0 with s normalised to ω0, and
-// its denominator written as s² + c·s + b; a is 10^(gain / 40).
-struct PrototypeForm
-{
-    double n2 = 0.0, n1 = 0.0, n0 = 1.0;
-    double d2 = 0.0, d1 = 0.0, d0 = 1.0;
-    double b = 1.0, c = 1.0;
-};
-
-PrototypeForm prototypeForm (const FilterSpec& spec, double a) noexcept;
-
 namespace detail
 {
 // Up to four requests through the vector lanes (only on processors with AVX2 and FMA). A request
