@@ -29,6 +29,7 @@ public:
     bool isRunning() const noexcept { return gain.isSmoothing() || gain.getCurrentValue() > 0.0f; }
     // The crossfade towards the listen signal, advanced once per output sample.
     float nextGain() noexcept { return gain.getNextValue(); }
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& gainRamp() noexcept { return gain; }
 
 private:
     void redesign (int type, double frequency, double q) noexcept;

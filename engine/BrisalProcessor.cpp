@@ -2,6 +2,7 @@
 
 #include "engine/Meters.h"
 #include "engine/Ramp.h"
+#include "engine/RampMix.h"
 #include "online/Job.h"
 #include "plugin/PluginInfo.h"
 
@@ -518,8 +519,6 @@ void BrisalProcessor::mixSubBlock (float* left, float* right, int n) noexcept
         }
     }
 
-    auto raisedCosine = [] (float b) { return 0.5f - 0.5f * std::cos (3.1415927f * b); };
-
     if (! anyRamp && ! listening)
     {
         // Nothing moves: the general formula below with every factor at its resting value, in a loop
@@ -529,7 +528,7 @@ void BrisalProcessor::mixSubBlock (float* left, float* right, int n) noexcept
         const float m = mixRamp.getTargetValue();
         const float t = deltaRamp.getTargetValue();
         const float v = outputRamp.getTargetValue();
-        const float a = raisedCosine (bypassRamp.getCurrentValue());
+        const float a = brisal::raisedCosine (bypassRamp.getCurrentValue());
 
         auto mixSteady = [=] (float* io, const float* dry)
         {
@@ -545,59 +544,9 @@ void BrisalProcessor::mixSubBlock (float* left, float* right, int n) noexcept
         return;
     }
 
-    const float* listenL = scratch.getReadPointer (3);
-    const float* listenR = scratch.getReadPointer (4);
-
-    const bool bypassMoving = bypassRamp.isSmoothing();
-    const float steadyA = raisedCosine (bypassRamp.getCurrentValue());
-    const bool fading = osFade.isSmoothing();
-
-    // The ramps advance one sample at a time as ever, but each in its own short loop, and the
-    // formula then runs over the chunk without calls.
-    constexpr int kMixChunk = 64;
-    float e[kMixChunk], g[kMixChunk], m[kMixChunk], t[kMixChunk], v[kMixChunk], a[kMixChunk], h[kMixChunk], f[kMixChunk];
-
-    auto advance = [] (auto& ramp, float* __restrict values, int count)
-    {
-        if (! ramp.isSmoothing())
-            std::fill (values, values + count, ramp.getTargetValue());
-        else
-            for (int i = 0; i < count; ++i)
-                values[i] = ramp.getNextValue();
-    };
-
-    for (int start = 0; start < n; start += kMixChunk)
-    {
-        const int count = std::min (kMixChunk, n - start);
-        advance (engage, e, count);
-        advance (autoGainRamp, g, count);
-        advance (mixRamp, m, count);
-        advance (deltaRamp, t, count);
-        advance (outputRamp, v, count);
-        for (int i = 0; i < count; ++i)
-        {
-            const float b = bypassRamp.getNextValue();
-            a[i] = bypassMoving ? raisedCosine (b) : steadyA;
-        }
-        for (int i = 0; i < count; ++i)
-            h[i] = listening ? bandListen.nextGain() : 0.0f;
-        for (int i = 0; i < count; ++i)
-            f[i] = fading ? osFade.getNextValue() : 1.0f;
-
-        auto mixChannel = [&] (float* io, const float* dry, const float* listen)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                const float w = io[start + i], d = dry[start + i];
-                float y = ((((w - d) * e[i] + d) * g[i] - d) * m[i] + d - d * t[i]) * v[i];
-                if (listening)
-                    y = y + (listen[start + i] - y) * h[i];
-                io[start + i] = ((d - y) * a[i] + y) * f[i];
-            }
-        };
-        mixChannel (left, dryL, listenL);
-        mixChannel (right, dryR, listenR);
-    }
+    const brisal::MixRamps ramps { engage, autoGainRamp, mixRamp, deltaRamp, outputRamp, bypassRamp,
+                                   listening ? &bandListen.gainRamp() : nullptr, osFade };
+    brisal::mixWithRamps (ramps, { left, right, dryL, dryR, scratch.getReadPointer (3), scratch.getReadPointer (4) }, n);
 }
 
 void BrisalProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

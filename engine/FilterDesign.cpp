@@ -814,15 +814,63 @@ void eqResponsePower (const BandSettings& settings, std::span<const double> freq
     const int count = activeCurveSpecs (settings, specs);
 
     PrototypePolynomials prototypes[5];
+    double inverseFrequency[5];
     for (int i = 0; i < count; ++i)
-        prototypes[i] = PrototypePolynomials::of (specs[i]);
-
-    for (size_t k = 0; k < frequencies.size() && k < power.size(); ++k)
     {
-        double product = 1.0;
+        prototypes[i] = PrototypePolynomials::of (specs[i]);
+        inverseFrequency[i] = 1.0 / specs[i].frequency;
+    }
+
+    // The product of the sections' powers is the product of their numerators over the product of their
+    // denominators: one division per point instead of one per section. A term can only be raised to the
+    // floor where its numerator is below floor x denominator; such a point, or one whose products leave
+    // the normal range, takes the quotients one by one.
+    constexpr size_t block = 64;
+    const size_t points = std::min (frequencies.size(), power.size());
+    for (size_t first = 0; first < points; first += block)
+    {
+        const size_t n = std::min (block, points - first);
+        const double* f = frequencies.data() + first;
+        double numerator[block], denominator[block], margin[block];
+        std::fill (numerator, numerator + n, 1.0);
+        std::fill (denominator, denominator + n, 1.0);
+        std::fill (margin, margin + n, 0.0);
+
         for (int i = 0; i < count; ++i)
-            product *= std::max (prototypes[i].powerAt (frequencies[k] / specs[i].frequency), smallestPower);
-        power[k] = product;
+        {
+            const auto& h = prototypes[i];
+            const double scale = inverseFrequency[i];
+            for (size_t k = 0; k < n; ++k)
+            {
+                const double x = f[k] * scale;
+                const double x2 = x * x;
+                const double nr = h.n0 - h.n2 * x2, ni = h.n1 * x;
+                const double dr = h.d0 - h.d2 * x2, di = h.d1 * x;
+                const double termNumerator = nr * nr + ni * ni;
+                const double termDenominator = dr * dr + di * di;
+                const double headroom = termNumerator - smallestPower * termDenominator;
+                margin[k] = headroom < margin[k] ? headroom : margin[k];
+                numerator[k] *= termNumerator;
+                denominator[k] *= termDenominator;
+            }
+        }
+
+        double* out = power.data() + first;
+        for (size_t k = 0; k < n; ++k)
+            out[k] = numerator[k] / denominator[k];
+
+        constexpr double least = std::numeric_limits<double>::min(), most = std::numeric_limits<double>::max();
+        for (size_t k = 0; k < n; ++k)
+        {
+            const bool inRange = margin[k] >= 0.0 && numerator[k] >= least && numerator[k] <= most
+                              && denominator[k] >= least && denominator[k] <= most;
+            if (inRange)
+                continue;
+            double product = 1.0;
+            for (int i = 0; i < count; ++i)
+                product *= std::max (prototypes[i].powerAt (f[k] / specs[i].frequency), smallestPower);
+            out[k] = product;
+        }
     }
 }
 } // namespace brisal

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <vector>
 
 using namespace brisal;
 
@@ -90,4 +91,46 @@ TEST (AutoGain, StereoModesWeighTheSides)
     s.stereoMode = stereoModeSt;
     s.sideB.midGain = -9.0;
     EXPECT_NEAR (t.offset (s), -10.0 * std::log10 (pa), 1e-4);
+}
+
+TEST (AutoGain, CurvePowerIsTheDecibelCurveWithEveryTermFloored)
+{
+    // The power curve against the curve in dB, 10^(dB / 10), at the auto-gain points and at points where
+    // a filter's term falls under the -240 dB floor of each term (0 Hz and far below a high-pass, far
+    // above a low-pass) while the other terms stay above it.
+    struct Case
+    {
+        const char* name;
+        int hpf, lpf;
+        double lowGain, midGain, highGain;
+    };
+    const Case cases[] = {
+        { "flat", 0, 0, 0.0, 0.0, 0.0 },
+        { "every section", 3, 2, 6.0, -9.0, 4.5 },
+        { "filters alone", 4, 3, 0.0, 0.0, 0.0 },
+        { "deep cuts", 1, 1, -18.0, -18.0, -18.0 },
+    };
+
+    const Tables t;
+    std::vector<double> frequencies (t.frequencies.begin(), t.frequencies.end());
+    for (double extra : { 0.0, 1.0e-9, 1.0e-4, 0.5, 3.0e5, 1.0e9, 1.0e12 })
+        frequencies.push_back (extra);
+
+    for (const auto& c : cases)
+    {
+        BandSettings side;
+        side.hpfIndex = c.hpf;
+        side.lpfIndex = c.lpf;
+        side.lowGain = c.lowGain;
+        side.midGain = c.midGain;
+        side.highGain = c.highGain;
+
+        std::vector<double> power (frequencies.size());
+        eqResponsePower (side, frequencies, power);
+        for (size_t k = 0; k < frequencies.size(); ++k)
+        {
+            const double expected = std::pow (10.0, eqResponseDb (side, frequencies[k]) / 10.0);
+            EXPECT_NEAR (power[k], expected, 1e-12 * expected) << c.name << " at " << frequencies[k] << " Hz";
+        }
+    }
 }
