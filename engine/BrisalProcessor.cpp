@@ -116,10 +116,9 @@ int BrisalProcessor::choiceIndex (int slot) const noexcept
     return (int) brisal::nearestEven ((double) raw (slot));
 }
 
-float BrisalProcessor::outputGainTarget() const noexcept
+float BrisalProcessor::outputGainTarget() noexcept
 {
-    const auto db = raw (kOutputSlot);
-    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+    return outputGain (raw (kOutputSlot));
 }
 
 bool BrisalProcessor::wantsEngage() const noexcept
@@ -243,7 +242,7 @@ void BrisalProcessor::updateFilters() noexcept
 void BrisalProcessor::updateGainTargets() noexcept
 {
     const float a = isOn (kAutoGainSlot) ? autoGainOffsetDb : 0.0f;
-    setTarget (autoGainRamp, a > -100.0f ? std::pow (10.0f, a / 20.0f) : 0.0f);
+    setTarget (autoGainRamp, autoGainFactor (a));
     autoGainDb.store (a, std::memory_order_relaxed);
     setTarget (mixRamp, juce::jlimit (0.0f, 1.0f, raw (kMixSlot) / 100.0f));
     setTarget (deltaRamp, isOn (kDeltaSlot) ? 1.0f : 0.0f);

@@ -85,7 +85,7 @@ private:
     float raw (int slot) const noexcept { return parameterValues[(size_t) slot]->load (std::memory_order_relaxed); }
     int choiceIndex (int slot) const noexcept;
     bool isOn (int slot) const noexcept { return raw (slot) > 0.5f; }
-    float outputGainTarget() const noexcept;
+    float outputGainTarget() noexcept;
     bool wantsEngage() const noexcept;
 
     void fixupChannels (juce::AudioBuffer<float>&) noexcept;
@@ -131,6 +131,25 @@ private:
     brisal::EngineSettings appliedSettings;
     bool appliedValid = false;
     float autoGainOffsetDb = 0.0f;
+
+    // 10^(dB / 20), or 0 at -100 dB and below, worked out again only when the decibels change: the
+    // output and auto-gain targets are read every block but move rarely.
+    struct DecibelGain
+    {
+        float db = 0.0f;
+        float gain = 1.0f;
+
+        float operator() (float newDb) noexcept
+        {
+            if (! (newDb == db))
+            {
+                db = newDb;
+                gain = newDb > -100.0f ? std::pow (10.0f, newDb / 20.0f) : 0.0f;
+            }
+            return gain;
+        }
+    };
+    DecibelGain outputGain, autoGainFactor;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> autoGainRamp { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixRamp { 1.0f };

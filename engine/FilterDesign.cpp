@@ -808,6 +808,11 @@ void eqResponseDb (const BandSettings& settings, std::span<const double> frequen
     }
 }
 
+// Built twice, for the baseline and for AVX (four points per instruction, no fused operations, so the
+// same roundings), and chosen when the program loads.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(__SANITIZE_ADDRESS__)
+__attribute__ ((target_clones ("avx", "default")))
+#endif
 void eqResponsePower (const BandSettings& settings, std::span<const double> frequencies, std::span<double> power)
 {
     FilterSpec specs[5];

@@ -2,6 +2,15 @@
 
 #include <algorithm>
 
+// x86-64 processors with AVX mix eight samples per instruction, chosen at run time; the baseline
+// instruction set of the build stays as it is. AVX without FMA: every operation rounds as in the
+// baseline loop.
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #define BRISAL_WIDE_MIX 1
+#else
+ #define BRISAL_WIDE_MIX 0
+#endif
+
 namespace brisal
 {
 namespace
@@ -25,7 +34,7 @@ struct Factors
 // Both channels in one loop without calls or branches, so that the compiler vectorises it; the
 // operations are those of the formula, in its order, so every sample rounds as the formula says.
 template <bool listening>
-void mixChunk (float* __restrict left, float* __restrict right, const float* __restrict dryLeft,
+inline __attribute__ ((always_inline)) void mixChunkLoop (float* __restrict left, float* __restrict right, const float* __restrict dryLeft,
                const float* __restrict dryRight, const float* __restrict listenLeft,
                const float* __restrict listenRight, const Factors& factors, int count) noexcept
 {
@@ -54,6 +63,51 @@ void mixChunk (float* __restrict left, float* __restrict right, const float* __r
     }
 }
 
+template <bool listening>
+void mixChunkPlain (float* left, float* right, const float* dryLeft, const float* dryRight, const float* listenLeft,
+                    const float* listenRight, const Factors& factors, int count) noexcept
+{
+    if (count == kMixChunk)
+        mixChunkLoop<listening> (left, right, dryLeft, dryRight, listenLeft, listenRight, factors, kMixChunk);
+    else
+        mixChunkLoop<listening> (left, right, dryLeft, dryRight, listenLeft, listenRight, factors, count);
+}
+
+#if BRISAL_WIDE_MIX
+template <bool listening>
+__attribute__ ((target ("avx"))) void mixChunkWide (float* left, float* right, const float* dryLeft,
+                                                   const float* dryRight, const float* listenLeft,
+                                                   const float* listenRight, const Factors& factors, int count) noexcept
+{
+    if (count == kMixChunk)
+        mixChunkLoop<listening> (left, right, dryLeft, dryRight, listenLeft, listenRight, factors, kMixChunk);
+    else
+        mixChunkLoop<listening> (left, right, dryLeft, dryRight, listenLeft, listenRight, factors, count);
+}
+
+bool detectWideMix() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
+}
+
+const bool hasWideMix = detectWideMix();
+#endif
+
+template <bool listening>
+void mixChunk (float* left, float* right, const float* dryLeft, const float* dryRight, const float* listenLeft,
+               const float* listenRight, const Factors& factors, int count) noexcept
+{
+#if BRISAL_WIDE_MIX
+    if (hasWideMix)
+    {
+        mixChunkWide<listening> (left, right, dryLeft, dryRight, listenLeft, listenRight, factors, count);
+        return;
+    }
+#endif
+    mixChunkPlain<listening> (left, right, dryLeft, dryRight, listenLeft, listenRight, factors, count);
+}
+
 // A ramp at rest is one value for the whole call: its lane is filled once. A moving one is refilled
 // chunk by chunk.
 template <typename Ramp>
@@ -68,7 +122,7 @@ bool fillIfResting (const Ramp& ramp, float* values) noexcept
 
 void mixWithRamps (const MixRamps& ramps, const MixChannels& channels, int n) noexcept
 {
-    alignas (16) float e[kMixChunk], g[kMixChunk], m[kMixChunk], t[kMixChunk], v[kMixChunk], a[kMixChunk],
+    alignas (32) float e[kMixChunk], g[kMixChunk], m[kMixChunk], t[kMixChunk], v[kMixChunk], a[kMixChunk],
         h[kMixChunk], f[kMixChunk];
 
     const bool engageMoves = fillIfResting (ramps.engage, e);
@@ -120,8 +174,6 @@ void mixWithRamps (const MixRamps& ramps, const MixChannels& channels, int n) no
         if (ramps.listen != nullptr)
             mixChunk<true> (left, right, dryLeft, dryRight, channels.listenLeft + start, channels.listenRight + start,
                             factors, count);
-        else if (count == kMixChunk)
-            mixChunk<false> (left, right, dryLeft, dryRight, nullptr, nullptr, factors, kMixChunk);
         else
             mixChunk<false> (left, right, dryLeft, dryRight, nullptr, nullptr, factors, count);
     }
