@@ -294,10 +294,17 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const __m256d invF = load (inverseFrequency), negligible = broadcast (negligibleTarget);
     const __m256d invF2 = _mm256_mul_pd (invF, invF);
     __m256d g00 = _mm256_setzero_pd(), g01 = g00, g02 = g00, g11 = g00, g12 = g00, g22 = g00;
-    __m256d r0 = g00, r1 = g00, r2 = g00, rightSquares = g00;
+    __m256d r0 = g00, r1 = g00, r2 = g00;
     __m256d allKept = _mm256_cmp_pd (one, one, _CMP_EQ_OQ);
+    double weightSquares = 0.0;
 
-    for (size_t k = 0; k < (size_t) matchGridSize; ++k)
+    // The target is N·|A|² / D, so the row scale w / target is w·D / (N·|A|²); two points share one
+    // division: 1 / (t1·t2) times t2 is 1 / t1.
+    struct PointTerms
+    {
+        __m256d scaledTarget, weightedDenominator;
+    };
+    auto termsAt = [&] (size_t k) BRISAL_FUSED
     {
         const __m256d phi0 = broadcast (grid.phi0[k]), phi1 = broadcast (grid.s[k]), phi2 = broadcast (grid.phi2[k]);
         const __m256d poles = _mm256_fnmadd_pd (pCross, phi2, _mm256_fmadd_pd (pNyquist, phi1, _mm256_mul_pd (pDc, phi0)));
@@ -305,12 +312,13 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
         const __m256d x2 = _mm256_mul_pd (broadcast (f * f), invF2);
         const __m256d numerator = _mm256_fmadd_pd (_mm256_fmadd_pd (nx4, x2, nx2), x2, nx0);
         const __m256d denominator = _mm256_fmadd_pd (_mm256_fmadd_pd (dx4, x2, dx2), x2, dx0);
-
-        // The target is N·|A|² / D, so the row scale w / target is w·D / (N·|A|²).
         const __m256d scaledTarget = _mm256_mul_pd (numerator, poles);
         allKept = _mm256_and_pd (allKept, whereGreater (scaledTarget, _mm256_mul_pd (negligible, denominator)));
-        const __m256d w = broadcast (grid.weight[k]);
-        const __m256d scale = _mm256_div_pd (_mm256_mul_pd (w, denominator), scaledTarget);
+        return PointTerms { scaledTarget, _mm256_mul_pd (broadcast (grid.weight[k]), denominator) };
+    };
+    auto addRow = [&] (size_t k, __m256d scale) BRISAL_FUSED
+    {
+        const __m256d phi0 = broadcast (grid.phi0[k]), phi1 = broadcast (grid.s[k]), w = broadcast (grid.weight[k]);
         const __m256d a0 = _mm256_mul_pd (scale, phi0), a1 = _mm256_mul_pd (scale, phi1), a2 = _mm256_mul_pd (a1, phi1);
         g00 = _mm256_fmadd_pd (a0, a0, g00);
         g01 = _mm256_fmadd_pd (a0, a1, g01);
@@ -321,8 +329,17 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
         r0 = _mm256_fmadd_pd (a0, w, r0);
         r1 = _mm256_fmadd_pd (a1, w, r1);
         r2 = _mm256_fmadd_pd (a2, w, r2);
-        rightSquares = _mm256_fmadd_pd (w, w, rightSquares);
+        weightSquares += grid.weight[k] * grid.weight[k];
+    };
+
+    for (size_t k = 0; k < (size_t) matchGridSize; k += 2)
+    {
+        const PointTerms first = termsAt (k), second = termsAt (k + 1);
+        const __m256d reciprocal = _mm256_div_pd (one, _mm256_mul_pd (first.scaledTarget, second.scaledTarget));
+        addRow (k, _mm256_mul_pd (first.weightedDenominator, _mm256_mul_pd (second.scaledTarget, reciprocal)));
+        addRow (k + 1, _mm256_mul_pd (second.weightedDenominator, _mm256_mul_pd (first.scaledTarget, reciprocal)));
     }
+    const __m256d rightSquares = broadcast (weightSquares);
 
     // Columns scaled to unit length, then L·D·Lᵀ of their 3 × 3 Gram matrix, every lane at once.
     const __m256d zero = _mm256_setzero_pd();

@@ -235,16 +235,23 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
     }
 }
 
-void EqEngine::advanceRamps() noexcept
+bool EqEngine::advanceRamps() noexcept
 {
-    for (auto& side : sections)
-        for (auto& section : side)
+    bool stillRamping = false;
+    for (int sideIndex = 0; sideIndex < numSides; ++sideIndex)
+    {
+        bool sideRamps = false;
+        for (auto& section : sections[(size_t) sideIndex])
             for (auto* ramp : { &section.logFrequency, &section.logQ, &section.gainDb })
                 if (ramp->isSmoothing())
                 {
                     ramp->skip (chunkSize);
                     section.hasMoved = true;
+                    sideRamps = sideRamps || ramp->isSmoothing();
                 }
+        stillRamping = stillRamping || (sideRamps && (sideIndex == 0 || usesSideB()));
+    }
+    return stillRamping;
 }
 
 bool EqEngine::isRamping() const noexcept
@@ -382,12 +389,13 @@ int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
     BoundaryDesigns boundaries[maxCoefficientChanges];
     int numChanges = 0;
     int done = 0;
+    bool ramping = isRamping();
 
     for (;;)
     {
         // Without a running ramp nothing changes at the chunk boundaries: one run to the end, keeping
         // the place in the chunk for a ramp that starts later.
-        const int length = isRamping() ? std::min (chunkLeft, numSamples - done) : numSamples - done;
+        const int length = ramping ? std::min (chunkLeft, numSamples - done) : numSamples - done;
         chunkLeft = remainingInChunk<chunkSize> (chunkLeft, length);
         done += length;
 
@@ -395,7 +403,10 @@ int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
             || numDeferred + numSides * numSections > maxDeferredDesigns)
             break;
 
-        startChunkIfDue();
+        // The ramps ran through the chunk just done, so the next one starts here with their advance.
+        ramping = advanceRamps();
+        updateCoefficients (true);
+        chunkLeft = chunkSize;
         if (activeSections() != running)
             break;
 

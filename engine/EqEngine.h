@@ -81,7 +81,8 @@ private:
     void updateCoefficients (bool onlyMovedSections = false);
     FilterSpec sectionSpec (FilterSection& section) const;
     bool isSectionActive (const FilterSection& section) const noexcept;
-    void advanceRamps() noexcept;
+    // Advances every running ramp by a chunk; returns whether any that is heard still runs.
+    bool advanceRamps() noexcept;
     void clearStates() noexcept;
     bool usesSideB() const noexcept { return stereoMode != stereoModeSt; }
     // At a chunk start: advances the ramps and follows them with the coefficients while they run.
