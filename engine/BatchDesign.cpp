@@ -8,6 +8,17 @@
 
 namespace brisal
 {
+namespace
+{
+FilterSpec specOf (const DesignRequest& request)
+{
+    FilterSpec spec = request.spec;
+    if (request.fromLogFrequency)
+        spec.frequency = std::exp (request.logFrequency);
+    return spec;
+}
+} // namespace
+
 void designMatchedBiquads (const MatchGrid& grid, const DesignRequest* requests, BiquadCoeffs* results, int count) noexcept
 {
     int i = 0;
@@ -24,8 +35,7 @@ void designMatchedBiquads (const MatchGrid& grid, const DesignRequest* requests,
             bool done[4] {};
             detail::designFourFused (grid, matched, filled, designed, done);
             for (int j = 0; j < filled; ++j)
-                results[index[j]] = done[j] ? designed[j]
-                                            : designMatchedBiquad (grid, matched[j].spec, matched[j].amplitude);
+                results[index[j]] = done[j] ? designed[j] : designMatchedBiquad (grid, specOf (matched[j]), matched[j].amplitude);
             filled = 0;
         };
 
@@ -33,7 +43,7 @@ void designMatchedBiquads (const MatchGrid& grid, const DesignRequest* requests,
         {
             if (requests[i].spec.type == BandType::highPass)
             {
-                results[i] = designMatchedBiquad (grid, requests[i].spec, requests[i].amplitude);
+                results[i] = designMatchedBiquad (grid, specOf (requests[i]), requests[i].amplitude);
                 continue;
             }
             matched[filled] = requests[i];
@@ -47,7 +57,7 @@ void designMatchedBiquads (const MatchGrid& grid, const DesignRequest* requests,
     }
 #endif
     for (; i < count; ++i)
-        results[i] = designMatchedBiquad (grid, requests[i].spec, requests[i].amplitude);
+        results[i] = designMatchedBiquad (grid, specOf (requests[i]), requests[i].amplitude);
 }
 } // namespace brisal
 
@@ -218,14 +228,18 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
 {
     // Per lane the request's amplitude, Q and frequency; what the prototypes need of them that takes a
     // square root or a division is worked out for the four lanes at once.
-    Lanes amplitude, quality, frequency;
+    Lanes amplitude, quality, frequency, logFrequency, fromLog;
     for (int lane = 0; lane < 4; ++lane)
     {
         const DesignRequest& r = requests[std::min (lane, count - 1)];
         amplitude.v[lane] = r.amplitude;
         quality.v[lane] = r.spec.q;
         frequency.v[lane] = r.spec.frequency;
+        logFrequency.v[lane] = r.logFrequency;
+        fromLog.v[lane] = r.fromLogFrequency ? 1.0 : 0.0;
     }
+    const __m256d zero = _mm256_setzero_pd();
+    _mm256_store_pd (frequency.v, _mm256_blendv_pd (load (frequency), expLanes (load (logFrequency)), whereGreater (load (fromLog), zero)));
 
     const __m256d one = broadcast (1.0);
     const __m256d a = load (amplitude), rootA = _mm256_sqrt_pd (a);
@@ -342,7 +356,6 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const __m256d rightSquares = broadcast (weightSquares);
 
     // Columns scaled to unit length, then L·D·Lᵀ of their 3 × 3 Gram matrix, every lane at once.
-    const __m256d zero = _mm256_setzero_pd();
     const __m256d s0 = _mm256_sqrt_pd (g00), s1 = _mm256_sqrt_pd (g11), s2 = _mm256_sqrt_pd (g22);
     const __m256d i0 = _mm256_div_pd (one, s0), i1 = _mm256_div_pd (one, s1), i2 = _mm256_div_pd (one, s2);
     const __m256d m01 = _mm256_mul_pd (g01, _mm256_mul_pd (i0, i1)), m02 = _mm256_mul_pd (g02, _mm256_mul_pd (i0, i2));
@@ -387,9 +400,10 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
 
     // The weighted residual at a point is w·(|B|²/target − 1); its squared length is
     // b·b − 2·x·r + x·G·x for the fit x. Where the zeros factor exactly, every point is in the fit and
-    // the length is below this bound, each point lies within 0.4 % of the prototype's power (4 % at
-    // Nyquist, weighted a tenth), so the check could only pass.
-    constexpr double provenResidual = 0.004;
+    // the length is below this bound, each point lies within 0.58 % of the prototype's power, and
+    // within 5.8 % at Nyquist (weighted a tenth): inside the lift tolerance of 0.25 dB (5.93 %), which
+    // binds there, and far inside the fit tolerance, so the check could only pass.
+    constexpr double provenResidual = 0.0058;
     const __m256d two = broadcast (2.0);
     const __m256d xr = _mm256_fmadd_pd (x2, r2, _mm256_fmadd_pd (x1, r1, _mm256_mul_pd (x0, r0)));
     const __m256d gx0 = _mm256_fmadd_pd (g02, x2, _mm256_fmadd_pd (g01, x1, _mm256_mul_pd (g00, x0)));
@@ -419,9 +433,15 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
             continue;
 
         if ((missedLanes & (1 << lane)) != 0)
-            results[lane] = designBilinear (grid.sampleRate, requests[lane].spec);
+        {
+            FilterSpec spec = requests[lane].spec;
+            spec.frequency = frequency.v[lane];
+            results[lane] = designBilinear (grid.sampleRate, spec);
+        }
         else
+        {
             results[lane] = { designed[0].v[lane], designed[1].v[lane], designed[2].v[lane], a1s.v[lane], a2s.v[lane] };
+        }
     }
 }
 } // namespace brisal::detail

@@ -11,6 +11,10 @@ struct DesignRequest
 {
     FilterSpec spec;
     double amplitude = 1.0; // 10^(gain / 40), as the caller keeps it
+    // A caller that glides in the logarithm of frequency may leave the exponential to the lanes: the
+    // frequency is then e^logFrequency, and spec.frequency is not read.
+    bool fromLogFrequency = false;
+    double logFrequency = 0.0;
 };
 
 // For each request what designMatchedBiquad (grid, spec, amplitude) gives, to rounding, with the same

@@ -137,11 +137,11 @@ bool EqEngine::isSectionActive (const FilterSection& section) const noexcept
     return section.gainDb.isSmoothing() || std::abs (section.gainDb.getCurrentValue()) > activityEpsilon;
 }
 
-FilterSpec EqEngine::sectionSpec (FilterSection& section) const
+FilterSpec EqEngine::sectionShape (FilterSection& section) const
 {
     FilterSpec spec;
     spec.type = section.type;
-    spec.frequency = std::exp (section.logFrequency.getCurrentValue());
+    spec.frequency = 0.0;
 
     auto deriveFromGain = [&section] (double gain, double logQ, bool isBell)
     {
@@ -212,12 +212,13 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
 
             section.hasMoved = false;
 
-            const FilterSpec spec = sectionSpec (section);
-            if (section.hasDesign && sameSpec (spec, section.designedSpec))
+            const FilterSpec spec = sectionShape (section);
+            const double logFrequency = section.logFrequency.getCurrentValue();
+            if (section.hasDesign && sameSpec (spec, section.designedSpec) && logFrequency == section.designedLogFrequency)
                 continue;
 
             const bool hasAmplitude = section.type != BandType::lowPass && section.type != BandType::highPass;
-            const DesignRequest request { spec, hasAmplitude ? section.derivedAmplitude : 1.0 };
+            DesignRequest request { spec, hasAmplitude ? section.derivedAmplitude : 1.0, true, logFrequency };
             if (deferringDesigns)
             {
                 section.deferredDesign = numDeferred;
@@ -226,9 +227,11 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
             }
             else
             {
+                request.spec.frequency = std::exp (logFrequency);
                 section.coeffs = designMatchedBiquad (grid, request.spec, request.amplitude);
             }
             section.designedSpec = spec;
+            section.designedLogFrequency = logFrequency;
             section.hasDesign = true;
             ++section.designCount;
         }

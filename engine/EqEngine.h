@@ -22,8 +22,10 @@ struct FilterSection
     BiquadCoeffs coeffs;
     bool active = false;
 
-    // The spec the coefficients were last designed from: a design that would come out the same is skipped.
+    // The shape and log-frequency the coefficients were last designed from: a design that would come
+    // out the same is skipped.
     FilterSpec designedSpec;
+    double designedLogFrequency = 0.0;
     bool hasDesign = false;
 
     // Set when one of the ramps advanced since the last coefficient update: only such a section can
@@ -79,7 +81,8 @@ private:
 
     // Every section, or only those whose ramps moved (the per-chunk update while ramps run).
     void updateCoefficients (bool onlyMovedSections = false);
-    FilterSpec sectionSpec (FilterSection& section) const;
+    // The section's type, gain and Q as a design takes them; its frequency is e^(logFrequency).
+    FilterSpec sectionShape (FilterSection& section) const;
     bool isSectionActive (const FilterSection& section) const noexcept;
     // Advances every running ramp by a chunk; returns whether any that is heard still runs.
     bool advanceRamps() noexcept;

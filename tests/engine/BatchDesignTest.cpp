@@ -21,6 +21,7 @@ double responseDb (const BiquadCoeffs& c, double frequency, double rate)
     return 20.0 * std::log10 (std::abs ((c.b0 + c.b1 * z + c.b2 * z * z) / (1.0 + c.a1 * z + c.a2 * z * z)));
 }
 
+// Every second request gives its frequency as a logarithm, as the EQ engine's ramps do.
 std::vector<DesignRequest> requestsCoveringTheRanges()
 {
     std::vector<DesignRequest> requests;
@@ -36,7 +37,10 @@ std::vector<DesignRequest> requestsCoveringTheRanges()
                     if ((! hasGain && gain != 0.0) || (! isBell && q != 0.3))
                         continue;
                     const double sectionQ = isBell ? effectiveBellQ (gain, q) : hasGain ? shelfQ : butterworthQ;
-                    requests.push_back ({ { type, frequency, gain, sectionQ }, gainAmplitude (gain) });
+                    if (requests.size() % 2 == 0)
+                        requests.push_back ({ { type, frequency, gain, sectionQ }, gainAmplitude (gain) });
+                    else
+                        requests.push_back ({ { type, 0.0, gain, sectionQ }, gainAmplitude (gain), true, std::log (frequency) });
                 }
         }
     return requests;
@@ -60,7 +64,9 @@ TEST (BatchDesign, MatchesTheSingleDesignAtEveryRate)
         double worstDb = 0.0;
         for (size_t i = 0; i < requests.size(); ++i)
         {
-            const auto& r = requests[i];
+            auto r = requests[i];
+            if (r.fromLogFrequency)
+                r = { { r.spec.type, std::exp (r.logFrequency), r.spec.gain, r.spec.q }, r.amplitude };
             const auto single = designMatchedBiquad (grid, r.spec, r.amplitude);
             const auto fallback = designBilinear (rate, r.spec);
             const bool tookBilinear = r.spec.type != BandType::highPass && single.b0 == fallback.b0 && single.a1 == fallback.a1;
@@ -71,7 +77,7 @@ TEST (BatchDesign, MatchesTheSingleDesignAtEveryRate)
             {
                 BiquadCoeffs lane;
                 bool done = false;
-                detail::designFourFused (grid, &r, 1, &lane, &done);
+                detail::designFourFused (grid, &requests[i], 1, &lane, &done);
                 inLanes += done ? 1 : 0;
 
                 // The poles are the single design's to rounding (the lanes have exponentials and
