@@ -80,9 +80,9 @@ const double liftRatio = std::pow (10.0, 0.25 / 10.0);
 const double checkFloor = std::pow (10.0, -80.0 / 10.0);
 
 // The fit runs on the columns φ0, s and s² (the same magnitudes as φ0, φ1, φ2, whose last two nearly
-// coincide wherever s is small), scaled to unit length: their normal equations then give the
-// orthogonal solve's answer to rounding. A pivot this close to zero would not; such a fit is left to
-// the single design.
+// coincide wherever s is small): their normal equations then give the orthogonal solve's answer to
+// rounding. A pivot this small beside its diagonal entry would not; such a fit is left to the single
+// design.
 constexpr double smallestPivot = 1.0e-9;
 // Where the fitted zeros all but reach the unit circle the factoring's square root magnifies rounding:
 // such fits are left to the single design too.
@@ -355,24 +355,20 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     }
     const __m256d rightSquares = broadcast (weightSquares);
 
-    // Columns scaled to unit length, then L·D·Lᵀ of their 3 × 3 Gram matrix, every lane at once.
-    const __m256d s0 = _mm256_sqrt_pd (g00), s1 = _mm256_sqrt_pd (g11), s2 = _mm256_sqrt_pd (g22);
-    const __m256d i0 = _mm256_div_pd (one, s0), i1 = _mm256_div_pd (one, s1), i2 = _mm256_div_pd (one, s2);
-    const __m256d m01 = _mm256_mul_pd (g01, _mm256_mul_pd (i0, i1)), m02 = _mm256_mul_pd (g02, _mm256_mul_pd (i0, i2));
-    const __m256d m12 = _mm256_mul_pd (g12, _mm256_mul_pd (i1, i2));
-    const __m256d c0 = _mm256_mul_pd (r0, i0), c1 = _mm256_mul_pd (r1, i1), c2 = _mm256_mul_pd (r2, i2);
+    // L·D·Lᵀ of the 3 × 3 Gram matrix, every lane at once. A pivot over its diagonal entry is the pivot
+    // the columns would give scaled to unit length, so no scaling is needed to judge them.
+    const __m256d pivot0 = g00, inversePivot0 = _mm256_div_pd (one, pivot0);
+    const __m256d l10 = _mm256_mul_pd (g01, inversePivot0), l20 = _mm256_mul_pd (g02, inversePivot0);
+    const __m256d pivot1 = _mm256_fnmadd_pd (l10, g01, g11), inversePivot1 = _mm256_div_pd (one, pivot1);
+    const __m256d l21 = _mm256_mul_pd (_mm256_fnmadd_pd (l20, g01, g12), inversePivot1);
+    const __m256d pivot2 = _mm256_fnmadd_pd (_mm256_mul_pd (l21, l21), pivot1, _mm256_fnmadd_pd (l20, g02, g22));
+    const __m256d inversePivot2 = _mm256_div_pd (one, pivot2);
 
-    // D0 = 1 (a unit column), so l10 = m01 and l20 = m02.
-    const __m256d pivot1 = _mm256_fnmadd_pd (m01, m01, one);
-    const __m256d l21 = _mm256_div_pd (_mm256_fnmadd_pd (m02, m01, m12), pivot1);
-    const __m256d pivot2 = _mm256_fnmadd_pd (_mm256_mul_pd (l21, l21), pivot1, _mm256_fnmadd_pd (m02, m02, one));
-
-    const __m256d z1 = _mm256_fnmadd_pd (m01, c0, c1);
-    const __m256d z2 = _mm256_fnmadd_pd (l21, z1, _mm256_fnmadd_pd (m02, c0, c2));
-    const __m256d y2 = _mm256_div_pd (z2, pivot2);
-    const __m256d y1 = _mm256_fnmadd_pd (l21, y2, _mm256_div_pd (z1, pivot1));
-    const __m256d y0 = _mm256_fnmadd_pd (m02, y2, _mm256_fnmadd_pd (m01, y1, c0));
-    const __m256d x0 = _mm256_mul_pd (y0, i0), x1 = _mm256_mul_pd (y1, i1), x2 = _mm256_mul_pd (y2, i2);
+    const __m256d z1 = _mm256_fnmadd_pd (l10, r0, r1);
+    const __m256d z2 = _mm256_fnmadd_pd (l21, z1, _mm256_fnmadd_pd (l20, r0, r2));
+    const __m256d x2 = _mm256_mul_pd (z2, inversePivot2);
+    const __m256d x1 = _mm256_fnmadd_pd (l21, x2, _mm256_mul_pd (z1, inversePivot1));
+    const __m256d x0 = _mm256_fnmadd_pd (l20, x2, _mm256_fnmadd_pd (l10, x1, _mm256_mul_pd (r0, inversePivot0)));
 
     // Back to the φ form: x0·φ0 + x1·s + x2·s² = B0·φ0 + B1·φ1 + B2·φ2 with B0 = x0, B1 = x1 + x2 and
     // B2 = −x2 / 4.
@@ -390,8 +386,8 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     // well-kept pivot, zeros clear of the unit circle, a positive and finite b0.
     const __m256d pivotFloor = broadcast (smallestPivot);
     __m256d answered = allKept;
-    answered = _mm256_and_pd (answered, whereGreater (pivot1, pivotFloor));
-    answered = _mm256_and_pd (answered, whereGreater (pivot2, pivotFloor));
+    answered = _mm256_and_pd (answered, whereGreater (pivot1, _mm256_mul_pd (pivotFloor, g11)));
+    answered = _mm256_and_pd (answered, whereGreater (pivot2, _mm256_mul_pd (pivotFloor, g22)));
     answered = _mm256_and_pd (answered, _mm256_cmp_pd (fit0, zero, _CMP_GE_OQ));
     answered = _mm256_and_pd (answered, _mm256_cmp_pd (fit1, zero, _CMP_GE_OQ));
     answered = _mm256_and_pd (answered, whereGreater (zeroDiscriminant, _mm256_mul_pd (broadcast (smallestZeroMargin), _mm256_mul_pd (wMean, wMean))));
