@@ -168,10 +168,41 @@ BRISAL_FUSED inline __m256d cosLanes (__m256d x) noexcept
 }
 
 
+// The prototype of a type as N(s) / D(s), each n2·s² + n1·s + n0, and its denominator as s² + c·s + b,
+// from A = 10^(gain / 40), √A, 1/Q, 1/A and 1/√A in each lane.
+struct PrototypeLanes
+{
+    __m256d n2, n1, n0, d2, d1, d0, b, c;
+};
+
+BRISAL_FUSED inline PrototypeLanes prototypeLanes (BandType type, __m256d a, __m256d rootA, __m256d inverseQ, __m256d inverseA,
+                                                   __m256d inverseRootA) noexcept
+{
+    const __m256d one = _mm256_set1_pd (1.0), zero = _mm256_setzero_pd();
+    const __m256d rootAOverQ = _mm256_mul_pd (rootA, inverseQ);
+    switch (type)
+    {
+        case BandType::lowShelf:
+            return { a, _mm256_mul_pd (a, rootAOverQ), _mm256_mul_pd (a, a), a, rootAOverQ, one, inverseA, _mm256_mul_pd (inverseRootA, inverseQ) };
+        case BandType::highShelf:
+            return { _mm256_mul_pd (a, a), _mm256_mul_pd (a, rootAOverQ), a, one, rootAOverQ, a, a, rootAOverQ };
+        case BandType::peak:
+        {
+            const __m256d inverseAQ = _mm256_mul_pd (inverseA, inverseQ);
+            return { one, _mm256_mul_pd (a, inverseQ), one, one, inverseAQ, one, one, inverseAQ };
+        }
+        case BandType::lowPass:
+            return { zero, zero, one, one, inverseQ, one, one, inverseQ };
+        case BandType::highPass:
+            return { one, zero, zero, one, inverseQ, one, one, one };
+    }
+    return { zero, zero, one, zero, zero, one, one, one };
+}
+
 // The check of the single design on the fitted zeros: whether the digital power |B|²/|A|² strays from
 // the prototype's by more than the fit tolerance below Nyquist, lifts above the prototype's peak by
 // more than the lift tolerance, or is not finite. Lanes set in the result miss.
-BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const Lanes (&polynomial)[6], __m256d pDc, __m256d pNyquist,
+BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const PrototypeLanes& form, __m256d pDc, __m256d pNyquist,
                                       __m256d pCross, __m256d inverseFrequency, __m256d b0, __m256d b1, __m256d b2) noexcept
 {
     const __m256d zero = _mm256_setzero_pd(), tiny = broadcast (1.0e-30);
@@ -180,8 +211,7 @@ BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const Lanes (&polyn
     const __m256d bCross = _mm256_mul_pd (broadcast (4.0), _mm256_mul_pd (b0, b2));
     const __m256d floor = broadcast (checkFloor), fit = broadcast (fitRatio), fitFloor = broadcast (checkFloor * fitRatio);
     const __m256d largest = broadcast (std::numeric_limits<double>::max());
-    const __m256d n2 = load (polynomial[0]), n1 = load (polynomial[1]), n0 = load (polynomial[2]);
-    const __m256d d2 = load (polynomial[3]), d1 = load (polynomial[4]), d0 = load (polynomial[5]);
+    const __m256d n2 = form.n2, n1 = form.n1, n0 = form.n0, d2 = form.d2, d1 = form.d1, d0 = form.d0;
 
     auto powerAt = [&] (__m256d x) BRISAL_FUSED
     {
@@ -242,38 +272,42 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     _mm256_store_pd (frequency.v, _mm256_blendv_pd (load (frequency), expLanes (load (logFrequency)), whereGreater (load (fromLog), zero)));
 
     const __m256d one = broadcast (1.0);
-    const __m256d a = load (amplitude), rootA = _mm256_sqrt_pd (a);
-    Lanes rootLanes, inverseQ, inverseA, inverseRootA, inverseFrequency;
-    _mm256_store_pd (rootLanes.v, rootA);
-    _mm256_store_pd (inverseQ.v, _mm256_div_pd (one, load (quality)));
-    _mm256_store_pd (inverseA.v, _mm256_div_pd (one, a));
-    _mm256_store_pd (inverseRootA.v, _mm256_div_pd (one, rootA));
+    const __m256d a = load (amplitude), rootA = _mm256_sqrt_pd (a), inverseQ = _mm256_div_pd (one, load (quality));
+    const __m256d inverseA = _mm256_div_pd (one, a), inverseRootA = _mm256_div_pd (one, rootA);
+    Lanes inverseFrequency;
     _mm256_store_pd (inverseFrequency.v, _mm256_div_pd (one, load (frequency)));
 
-    // The prototype as N(s) / D(s) (n2, n1, n0, d2, d1, d0) and its denominator as s² + c·s + b.
-    Lanes polynomial[6], denominatorB, denominatorC;
-    for (int lane = 0; lane < 4; ++lane)
+    // The prototype as N(s) / D(s) and its denominator as s² + c·s + b. The lanes of a batch mostly
+    // redesign one section along its glide and share its type; otherwise each lane picks its own.
+    const auto type = requests[0].spec.type;
+    bool sameType = true;
+    for (int lane = 1; lane < count; ++lane)
+        sameType = sameType && requests[lane].spec.type == type;
+
+    PrototypeLanes form = sameType ? prototypeLanes (type, a, rootA, inverseQ, inverseA, inverseRootA) : PrototypeLanes {};
+    if (! sameType)
     {
-        const double av = amplitude.v[lane], ra = rootLanes.v[lane], iq = inverseQ.v[lane];
-        const double ia = inverseA.v[lane], ira = inverseRootA.v[lane];
-        double n[6] = { 0.0, 0.0, 1.0, 0.0, 0.0, 1.0 }, b = 1.0, c = 1.0;
-        switch (requests[std::min (lane, count - 1)].spec.type)
+        Lanes inputs[5], parts[8];
+        const __m256d vectors[5] = { a, rootA, inverseQ, inverseA, inverseRootA };
+        for (int j = 0; j < 5; ++j)
+            _mm256_store_pd (inputs[j].v, vectors[j]);
+
+        for (int lane = 0; lane < 4; ++lane)
         {
-            case BandType::lowShelf:  n[0] = av, n[1] = av * ra * iq, n[2] = av * av, n[3] = av, n[4] = ra * iq, b = ia, c = ira * iq; break;
-            case BandType::highShelf: n[0] = av * av, n[1] = av * ra * iq, n[2] = av, n[3] = 1.0, n[4] = ra * iq, n[5] = av, b = av, c = ra * iq; break;
-            case BandType::peak:      n[0] = 1.0, n[1] = av * iq, n[3] = 1.0, n[4] = ia * iq, c = ia * iq; break;
-            case BandType::lowPass:   n[3] = 1.0, n[4] = iq, c = iq; break;
-            case BandType::highPass:  n[0] = 1.0, n[2] = 0.0, n[3] = 1.0, n[4] = iq; break;
+            const auto f = prototypeLanes (requests[std::min (lane, count - 1)].spec.type, broadcast (inputs[0].v[lane]),
+                                           broadcast (inputs[1].v[lane]), broadcast (inputs[2].v[lane]),
+                                           broadcast (inputs[3].v[lane]), broadcast (inputs[4].v[lane]));
+            const __m256d values[8] = { f.n2, f.n1, f.n0, f.d2, f.d1, f.d0, f.b, f.c };
+            for (int j = 0; j < 8; ++j)
+                parts[j].v[lane] = _mm256_cvtsd_f64 (values[j]);
         }
-        for (int j = 0; j < 6; ++j)
-            polynomial[j].v[lane] = n[j];
-        denominatorB.v[lane] = b;
-        denominatorC.v[lane] = c;
+        form = { load (parts[0]), load (parts[1]), load (parts[2]), load (parts[3]),
+                 load (parts[4]), load (parts[5]), load (parts[6]), load (parts[7]) };
     }
 
     // Complex poles: a1 = −2·e^(σT)·cos(ωd·T), a2 = e^(2σT) with σ = −(c/2)·ω0, ωd = (√(4b − c²)/2)·ω0.
     // Real ones: a1 = −(e^(p1·T) + e^(p2·T)), a2 = e^((p1 + p2)·T) with p = ((−c ∓ √(c² − 4b))/2)·ω0.
-    const __m256d b = load (denominatorB), c = load (denominatorC), half = broadcast (0.5);
+    const __m256d b = form.b, c = form.c, half = broadcast (0.5);
     const __m256d discriminant = _mm256_fnmadd_pd (broadcast (4.0), b, _mm256_mul_pd (c, c));
     const __m256d isComplex = _mm256_cmp_pd (discriminant, _mm256_setzero_pd(), _CMP_LT_OQ);
     const __m256d root = _mm256_sqrt_pd (_mm256_andnot_pd (broadcast (-0.0), discriminant));
@@ -284,8 +318,7 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const __m256d angle = _mm256_and_pd (isComplex, _mm256_mul_pd (halfRoot, w0t));
 
     // |N|² = n0² + (n1² − 2·n0·n2)·x² + n2²·x⁴ at s = j·x, and the same for D.
-    const __m256d n2 = load (polynomial[0]), n1 = load (polynomial[1]), n0 = load (polynomial[2]);
-    const __m256d d2 = load (polynomial[3]), d1 = load (polynomial[4]), d0 = load (polynomial[5]);
+    const __m256d n2 = form.n2, n1 = form.n1, n0 = form.n0, d2 = form.d2, d1 = form.d1, d0 = form.d0;
     const __m256d nx4 = _mm256_mul_pd (n2, n2), nx2 = _mm256_fnmadd_pd (_mm256_add_pd (n0, n0), n2, _mm256_mul_pd (n1, n1));
     const __m256d nx0 = _mm256_mul_pd (n0, n0);
     const __m256d dx4 = _mm256_mul_pd (d2, d2), dx2 = _mm256_fnmadd_pd (_mm256_add_pd (d0, d0), d2, _mm256_mul_pd (d1, d1));
@@ -348,10 +381,10 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
 
     for (size_t k = 0; k < (size_t) matchGridSize; k += 2)
     {
-        const PointTerms first = termsAt (k), second = termsAt (k + 1);
-        const __m256d reciprocal = _mm256_div_pd (one, _mm256_mul_pd (first.scaledTarget, second.scaledTarget));
-        addRow (k, _mm256_mul_pd (first.weightedDenominator, _mm256_mul_pd (second.scaledTarget, reciprocal)));
-        addRow (k + 1, _mm256_mul_pd (second.weightedDenominator, _mm256_mul_pd (first.scaledTarget, reciprocal)));
+        const PointTerms even = termsAt (k), odd = termsAt (k + 1);
+        const __m256d reciprocal = _mm256_div_pd (one, _mm256_mul_pd (even.scaledTarget, odd.scaledTarget));
+        addRow (k, _mm256_mul_pd (even.weightedDenominator, _mm256_mul_pd (odd.scaledTarget, reciprocal)));
+        addRow (k + 1, _mm256_mul_pd (odd.weightedDenominator, _mm256_mul_pd (even.scaledTarget, reciprocal)));
     }
     const __m256d rightSquares = broadcast (weightSquares);
 
@@ -412,7 +445,7 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const int answeredLanes = _mm256_movemask_pd (answered);
     int missedLanes = 0;
     if ((answeredLanes & ~_mm256_movemask_pd (proven) & ((1 << count) - 1)) != 0)
-        missedLanes = _mm256_movemask_pd (missesPrototype (grid, polynomial, pDc, pNyquist, pCross, invF, b0, b1, b2));
+        missedLanes = _mm256_movemask_pd (missesPrototype (grid, form, pDc, pNyquist, pCross, invF, b0, b1, b2));
 
     Lanes designed[3], a1s, a2s;
     _mm256_store_pd (a1s.v, poleA1);
