@@ -340,13 +340,11 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     // single design), so no row is masked.
     const __m256d invF = load (inverseFrequency), negligible = broadcast (negligibleTarget);
     const __m256d invF2 = _mm256_mul_pd (invF, invF);
-    __m256d g00 = _mm256_setzero_pd(), g01 = g00, g02 = g00, g11 = g00, g12 = g00, g22 = g00;
-    __m256d r0 = g00, r1 = g00, r2 = g00;
     __m256d allKept = _mm256_cmp_pd (one, one, _CMP_EQ_OQ);
-    double weightSquares = 0.0;
 
-    // The target is N·|A|² / D, so the row scale w / target is w·D / (N·|A|²); two points share one
-    // division: 1 / (t1·t2) times t2 is 1 / t1.
+    // First the row scales, w / target = w·D / (N·|A|²), two points sharing one division: 1 / (t1·t2)
+    // times t2 is 1 / t1. Then the normal equations from them, in a loop of their own so that its nine
+    // sums stay in registers.
     struct PointTerms
     {
         __m256d scaledTarget, weightedDenominator;
@@ -363,8 +361,22 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
         allKept = _mm256_and_pd (allKept, whereGreater (scaledTarget, _mm256_mul_pd (negligible, denominator)));
         return PointTerms { scaledTarget, _mm256_mul_pd (broadcast (grid.weight[k]), denominator) };
     };
-    auto addRow = [&] (size_t k, __m256d scale) BRISAL_FUSED
+
+    alignas (32) double rowScales[matchGridSize][4];
+    for (size_t k = 0; k < (size_t) matchGridSize; k += 2)
     {
+        const PointTerms even = termsAt (k), odd = termsAt (k + 1);
+        const __m256d reciprocal = _mm256_div_pd (one, _mm256_mul_pd (even.scaledTarget, odd.scaledTarget));
+        _mm256_store_pd (rowScales[k], _mm256_mul_pd (even.weightedDenominator, _mm256_mul_pd (odd.scaledTarget, reciprocal)));
+        _mm256_store_pd (rowScales[k + 1], _mm256_mul_pd (odd.weightedDenominator, _mm256_mul_pd (even.scaledTarget, reciprocal)));
+    }
+
+    __m256d g00 = _mm256_setzero_pd(), g01 = g00, g02 = g00, g11 = g00, g12 = g00, g22 = g00;
+    __m256d r0 = g00, r1 = g00, r2 = g00;
+    double weightSquares = 0.0;
+    for (size_t k = 0; k < (size_t) matchGridSize; ++k)
+    {
+        const __m256d scale = _mm256_load_pd (rowScales[k]);
         const __m256d phi0 = broadcast (grid.phi0[k]), phi1 = broadcast (grid.s[k]), w = broadcast (grid.weight[k]);
         const __m256d a0 = _mm256_mul_pd (scale, phi0), a1 = _mm256_mul_pd (scale, phi1), a2 = _mm256_mul_pd (a1, phi1);
         g00 = _mm256_fmadd_pd (a0, a0, g00);
@@ -376,16 +388,9 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
         r0 = _mm256_fmadd_pd (a0, w, r0);
         r1 = _mm256_fmadd_pd (a1, w, r1);
         r2 = _mm256_fmadd_pd (a2, w, r2);
-        weightSquares += grid.weight[k] * grid.weight[k];
-    };
-
-    for (size_t k = 0; k < (size_t) matchGridSize; k += 2)
-    {
-        const PointTerms even = termsAt (k), odd = termsAt (k + 1);
-        const __m256d reciprocal = _mm256_div_pd (one, _mm256_mul_pd (even.scaledTarget, odd.scaledTarget));
-        addRow (k, _mm256_mul_pd (even.weightedDenominator, _mm256_mul_pd (odd.scaledTarget, reciprocal)));
-        addRow (k + 1, _mm256_mul_pd (odd.weightedDenominator, _mm256_mul_pd (even.scaledTarget, reciprocal)));
     }
+    for (const double w : grid.weight)
+        weightSquares += w * w;
     const __m256d rightSquares = broadcast (weightSquares);
 
     // L·D·Lᵀ of the 3 × 3 Gram matrix, every lane at once. A pivot over its diagonal entry is the pivot
