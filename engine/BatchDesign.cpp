@@ -134,9 +134,16 @@ BRISAL_FUSED inline __m256d expLanes (__m256d x) noexcept
     const __m256d n = _mm256_round_pd (_mm256_mul_pd (x, broadcast (1.4426950408889634)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     const __m256d r = _mm256_fnmadd_pd (n, broadcast (1.90821492927058770002e-10), _mm256_fnmadd_pd (n, broadcast (6.93147180369123816490e-01), x));
 
-    __m256d sum = broadcast (series.exp[13]);
-    for (int k = 12; k >= 0; --k)
-        sum = _mm256_fmadd_pd (sum, r, broadcast (series.exp[k]));
+    // Estrin's scheme: pairs of terms, then pairs of pairs, so that the chain of dependent steps is four
+    // deep instead of thirteen.
+    const auto& c = series.exp;
+    const __m256d r2 = _mm256_mul_pd (r, r), r4 = _mm256_mul_pd (r2, r2), r8 = _mm256_mul_pd (r4, r4);
+    auto pair = [r] (double low, double high) BRISAL_FUSED { return _mm256_fmadd_pd (broadcast (high), r, broadcast (low)); };
+    const __m256d q0 = pair (c[0], c[1]), q1 = pair (c[2], c[3]), q2 = pair (c[4], c[5]), q3 = pair (c[6], c[7]);
+    const __m256d q4 = pair (c[8], c[9]), q5 = pair (c[10], c[11]), q6 = pair (c[12], c[13]);
+    const __m256d low = _mm256_fmadd_pd (_mm256_fmadd_pd (q3, r2, q2), r4, _mm256_fmadd_pd (q1, r2, q0));
+    const __m256d high = _mm256_fmadd_pd (q6, r4, _mm256_fmadd_pd (q5, r2, q4));
+    const __m256d sum = _mm256_fmadd_pd (high, r8, low);
 
     const __m256i exponent = _mm256_add_epi64 (_mm256_cvtepi32_epi64 (_mm256_cvtpd_epi32 (n)), _mm256_set1_epi64x (1023));
     return _mm256_mul_pd (sum, _mm256_castsi256_pd (_mm256_slli_epi64 (exponent, 52)));
@@ -151,12 +158,17 @@ BRISAL_FUSED inline __m256d cosLanes (__m256d x) noexcept
     const __m256d r2 = _mm256_mul_pd (r, r);
 
     // sin r = r·(1 − r²/3! + r⁴/5! − …), cos r = 1 − r²/2! + r⁴/4! − …
-    __m256d sine = broadcast (series.sine[8]), cosine = broadcast (series.cosine[8]);
-    for (int j = 7; j >= 0; --j)
+    // Both in powers of u = r², by Estrin's scheme as the exponential.
+    const __m256d u2 = _mm256_mul_pd (r2, r2), u4 = _mm256_mul_pd (u2, u2), u8 = _mm256_mul_pd (u4, u4);
+    auto inPowersOfU = [r2, u2, u4, u8] (const double (&c)[9]) BRISAL_FUSED
     {
-        sine = _mm256_fmadd_pd (sine, r2, broadcast (series.sine[j]));
-        cosine = _mm256_fmadd_pd (cosine, r2, broadcast (series.cosine[j]));
-    }
+        auto pair = [r2] (double low, double high) BRISAL_FUSED { return _mm256_fmadd_pd (broadcast (high), r2, broadcast (low)); };
+        const __m256d low = _mm256_fmadd_pd (pair (c[2], c[3]), u2, pair (c[0], c[1]));
+        const __m256d high = _mm256_fmadd_pd (pair (c[6], c[7]), u2, pair (c[4], c[5]));
+        return _mm256_fmadd_pd (broadcast (c[8]), u8, _mm256_fmadd_pd (high, u4, low));
+    };
+    __m256d sine = inPowersOfU (series.sine);
+    const __m256d cosine = inPowersOfU (series.cosine);
     sine = _mm256_mul_pd (sine, r);
 
     const __m256i quadrant = _mm256_cvtepi32_epi64 (_mm256_cvtpd_epi32 (n));
@@ -324,7 +336,9 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const __m256d dx4 = _mm256_mul_pd (d2, d2), dx2 = _mm256_fnmadd_pd (_mm256_add_pd (d0, d0), d2, _mm256_mul_pd (d1, d1));
     const __m256d dx0 = _mm256_mul_pd (d0, d0);
 
-    const __m256d first = expLanes (firstExponent), second = expLanes (secondExponent);
+    // Bells and shelves mostly have complex poles: the second exponential only for real ones.
+    const __m256d first = expLanes (firstExponent);
+    const __m256d second = _mm256_movemask_pd (isComplex) == 15 ? _mm256_setzero_pd() : expLanes (secondExponent);
     const __m256d poleA1 = _mm256_blendv_pd (_mm256_xor_pd (_mm256_add_pd (first, second), broadcast (-0.0)),
                                              _mm256_mul_pd (broadcast (-2.0), _mm256_mul_pd (first, cosLanes (angle))), isComplex);
     const __m256d poleA2 = _mm256_blendv_pd (_mm256_mul_pd (first, second), _mm256_mul_pd (first, first), isComplex);
