@@ -16,14 +16,19 @@ namespace brisal::detail
 {
 namespace
 {
-// The smallest pivot of the column-scaled normal equations the fit accepts. A pivot is the squared
-// sine of the angle between a column and the span of those before it, and rounding in the Gram sums
-// moves the first answer by about ε over the pivot; one step of refinement takes that out again while
-// ε over the pivot stays well below 1. Over shelves, bells and low-passes at every rate from 44.1 kHz
-// to 1.536 MHz, designs above this bound give responses within 6e-9 dB of the orthogonal
-// factorisation's (1.3e-7 dB at the highest rates, where that path's own rounding is 1e-4 dB) and
-// the same fallback decisions; below it they take the orthogonal path.
+// The fit solves for |B|² = x0·φ0 + x1·s + x2·s², the same family as the φ form: φ2 = 4·s·(1 − s)
+// is nearly 4·s wherever s is small, so the φ columns all but coincide over most of the grid and their
+// normal equations lose the answer, while these stand well apart at every rate (pivots of 1e-2 to 1
+// for the plug-in's sections). A pivot of the column-scaled Gram matrix is the squared sine of the
+// angle between a column and the span of those before it; rounding in the Gram sums moves the answer
+// by about ε over the smallest pivot. Below refinedBelow one step of refinement takes that out again;
+// below smallestPivot (rows of wildly different weight, such as a notch hundreds of dB deep on a grid
+// point) the orthogonal factorisation takes the design. Measured over shelves, bells and low-passes,
+// gains to ±18 dB and Q 0.3 to 4 at every rate from 44.1 kHz to 1.536 MHz, this fit lies closer to a
+// long-double design than the orthogonal one (worst 4e-8 dB at 48 kHz, 3e-5 dB at 1.536 MHz, against
+// 1e-7 and 1e-4 dB) and makes the same fallback decisions.
 constexpr double smallestPivot = 1.0e-10;
+constexpr double refinedBelow = 1.0e-4;
 
 // The plain fit leaves out points whose target is below 1e-30; the fused one hands it every design
 // with a target anywhere near that.
@@ -105,17 +110,18 @@ BRISAL_FUSED bool fitZerosFused (const MatchGrid& grid, const ZeroFitSetup& setu
         }
     }
 
-    // Second pass: the normal equations' sums, the Gram matrix of the weighted columns and their
-    // products with the right-hand side (the weights).
+    // Second pass: the normal equations' sums, the Gram matrix of the weighted columns (φ0, s, s²) and
+    // their products with the right-hand side (the weights), and the weights' own length for the residual.
     __m256d g00 = zero, g11 = zero, g22 = zero, g01 = zero, g02 = zero, g12 = zero;
-    __m256d c0 = zero, c1 = zero, c2 = zero;
+    __m256d c0 = zero, c1 = zero, c2 = zero, bb = zero;
     for (size_t k = 0; k < (size_t) matchGridSize; k += 4)
     {
         const __m256d rowScale = _mm256_load_pd (&rowScales[k]);
         const __m256d w = _mm256_loadu_pd (&grid.weight[k]);
+        const __m256d sine = _mm256_loadu_pd (&grid.s[k]);
         const __m256d a0 = _mm256_mul_pd (rowScale, _mm256_loadu_pd (&grid.phi0[k]));
-        const __m256d a1 = _mm256_mul_pd (rowScale, _mm256_loadu_pd (&grid.s[k]));
-        const __m256d a2 = _mm256_mul_pd (rowScale, _mm256_loadu_pd (&grid.phi2[k]));
+        const __m256d a1 = _mm256_mul_pd (rowScale, sine);
+        const __m256d a2 = _mm256_mul_pd (a1, sine);
         g00 = _mm256_fmadd_pd (a0, a0, g00);
         g11 = _mm256_fmadd_pd (a1, a1, g11);
         g22 = _mm256_fmadd_pd (a2, a2, g22);
@@ -125,12 +131,13 @@ BRISAL_FUSED bool fitZerosFused (const MatchGrid& grid, const ZeroFitSetup& setu
         c0 = _mm256_fmadd_pd (a0, w, c0);
         c1 = _mm256_fmadd_pd (a1, w, c1);
         c2 = _mm256_fmadd_pd (a2, w, c2);
+        bb = _mm256_fmadd_pd (w, w, bb);
     }
 
     alignas (32) double diagonal[4], offDiagonal[4], projections[4];
     _mm256_store_pd (diagonal, sumsOf (g00, g11, g22, zero));
     _mm256_store_pd (offDiagonal, sumsOf (g01, g02, g12, zero));
-    _mm256_store_pd (projections, sumsOf (c0, c1, c2, zero));
+    _mm256_store_pd (projections, sumsOf (c0, c1, c2, bb));
     const double s00 = diagonal[0], s11 = diagonal[1], s22 = diagonal[2];
     const double s01 = offDiagonal[0], s02 = offDiagonal[1], s12 = offDiagonal[2];
 
@@ -164,36 +171,55 @@ BRISAL_FUSED bool fitZerosFused (const MatchGrid& grid, const ZeroFitSetup& setu
     double x0, x1, x2;
     gram.solve (projections[0], projections[1], projections[2], x0, x1, x2);
 
-    // One step of refinement: the residual of that answer, projected on the columns and solved for
-    // again, takes out what forming the Gram sums lost; what is left of the fitted values is the
-    // rounding of the residual itself, as in the orthogonal factorisation.
-    const __m256d fit0 = _mm256_set1_pd (x0), fit1 = _mm256_set1_pd (x1), fit2 = _mm256_set1_pd (x2);
-    __m256d r0 = zero, r1 = zero, r2 = zero, rr = zero;
-    for (size_t k = 0; k < (size_t) matchGridSize; k += 4)
+    double residualSquares = 0.0;
+    if (pivot1 > refinedBelow * s11 && pivot2Scaled > refinedBelow * s22 * pivot1)
     {
-        const __m256d phi0 = _mm256_loadu_pd (&grid.phi0[k]), phi1 = _mm256_loadu_pd (&grid.s[k]);
-        const __m256d phi2 = _mm256_loadu_pd (&grid.phi2[k]);
-        const __m256d w = _mm256_loadu_pd (&grid.weight[k]);
-        const __m256d rowScale = _mm256_load_pd (&rowScales[k]);
-        const __m256d fitted = _mm256_fmadd_pd (fit2, phi2, _mm256_fmadd_pd (fit1, phi1, _mm256_mul_pd (fit0, phi0)));
-        const __m256d residual = _mm256_fnmadd_pd (rowScale, fitted, w);
-        const __m256d scaledResidual = _mm256_mul_pd (rowScale, residual);
-        r0 = _mm256_fmadd_pd (phi0, scaledResidual, r0);
-        r1 = _mm256_fmadd_pd (phi1, scaledResidual, r1);
-        r2 = _mm256_fmadd_pd (phi2, scaledResidual, r2);
-        rr = _mm256_fmadd_pd (residual, residual, rr);
+        // |b − A·x|² = b·b − 2·x·Aᵀb + xᵀ·G·x.
+        const double gx0 = s00 * x0 + s01 * x1 + s02 * x2;
+        const double gx1 = s01 * x0 + s11 * x1 + s12 * x2;
+        const double gx2 = s02 * x0 + s12 * x1 + s22 * x2;
+        const double projected = x0 * projections[0] + x1 * projections[1] + x2 * projections[2];
+        residualSquares = projections[3] - 2.0 * projected + (x0 * gx0 + x1 * gx1 + x2 * gx2);
+    }
+    else
+    {
+        // One step of refinement: the residual of that answer, projected on the columns and solved for
+        // again, takes out what forming the Gram sums lost; what is left of the fitted values is the
+        // rounding of the residual itself, as in an orthogonal factorisation.
+        const __m256d fit0 = _mm256_set1_pd (x0), fit1 = _mm256_set1_pd (x1), fit2 = _mm256_set1_pd (x2);
+        __m256d r0 = zero, r1 = zero, r2 = zero, rr = zero;
+        for (size_t k = 0; k < (size_t) matchGridSize; k += 4)
+        {
+            const __m256d phi0 = _mm256_loadu_pd (&grid.phi0[k]), sine = _mm256_loadu_pd (&grid.s[k]);
+            const __m256d w = _mm256_loadu_pd (&grid.weight[k]);
+            const __m256d rowScale = _mm256_load_pd (&rowScales[k]);
+            const __m256d fitted = _mm256_fmadd_pd (_mm256_fmadd_pd (fit2, sine, fit1), sine, _mm256_mul_pd (fit0, phi0));
+            const __m256d residual = _mm256_fnmadd_pd (rowScale, fitted, w);
+            const __m256d scaledResidual = _mm256_mul_pd (rowScale, residual);
+            const __m256d sineResidual = _mm256_mul_pd (sine, scaledResidual);
+            r0 = _mm256_fmadd_pd (phi0, scaledResidual, r0);
+            r1 = _mm256_add_pd (sineResidual, r1);
+            r2 = _mm256_fmadd_pd (sine, sineResidual, r2);
+            rr = _mm256_fmadd_pd (residual, residual, rr);
+        }
+
+        alignas (32) double correction[4];
+        _mm256_store_pd (correction, sumsOf (r0, r1, r2, rr));
+        double v0, v1, v2;
+        gram.solve (correction[0], correction[1], correction[2], v0, v1, v2);
+
+        // The step lowers the residual's length by its own projection: |r − A·δ|² = |r|² − δ·Aᵀr.
+        residualSquares = correction[3] - (v0 * correction[0] + v1 * correction[1] + v2 * correction[2]);
+        x0 += v0;
+        x1 += v1;
+        x2 += v2;
     }
 
-    alignas (32) double correction[4];
-    _mm256_store_pd (correction, sumsOf (r0, r1, r2, rr));
-    double v0, v1, v2;
-    gram.solve (correction[0], correction[1], correction[2], v0, v1, v2);
-
-    // The step lowers the residual's length by its own projection: |r − A·δ|² = |r|² − δ·Aᵀr.
-    fit.residualSquares = std::max (0.0, correction[3] - (v0 * correction[0] + v1 * correction[1] + v2 * correction[2]));
-    fit.x[0] = x0 + v0;
-    fit.x[1] = x1 + v1;
-    fit.x[2] = x2 + v2;
+    // Back to the φ basis: x0·φ0 + x1·s + x2·s² = B0·φ0 + B1·φ1 + B2·4·s·(1 − s).
+    fit.x[0] = x0;
+    fit.x[1] = x1 + x2;
+    fit.x[2] = -0.25 * x2;
+    fit.residualSquares = std::max (0.0, residualSquares);
     _mm256_zeroupper();
     return std::isfinite (fit.x[0]) && std::isfinite (fit.x[1]) && std::isfinite (fit.x[2]);
 }

@@ -40,10 +40,10 @@ struct FitTolerances
 };
 
 #if BRISAL_HAS_FUSED_CASCADE
-// The zero fit by the normal equations, four grid points a register. It takes a design only when
-// every point is in the fit, everything is finite and the scaled normal equations are conditioned well
-// enough to give the orthogonal factorisation's answer to rounding; otherwise it returns false and the
-// caller fits the plain way. Only called where hasFusedMultiplyAdd is true.
+// The zero fit by the normal equations in a well-conditioned basis, four grid points a register. It
+// takes a design only when every point is in the fit, everything is finite and the normal equations
+// give the least-squares answer to rounding; otherwise it returns false and the caller fits the plain
+// way. Only called where hasFusedMultiplyAdd is true.
 bool fitZerosFused (const MatchGrid& grid, const ZeroFitSetup& setup, FusedGridValues& values, ZeroFit& fit) noexcept;
 
 // The plain post-fit check's verdict, four points a register and without a division per point, for a

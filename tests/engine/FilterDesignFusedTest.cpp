@@ -55,13 +55,15 @@ BiquadCoeffs designPlain (const MatchGrid& grid, const FilterSpec& spec)
 }
 } // namespace
 
-// Both fits solve the same least-squares problem; they differ by rounding only. Measured over
-// shelves, bells and low-passes at every rate from 44.1 kHz to 1.536 MHz, the responses the fused fit
-// takes stay within 1.3e-7 dB of the plain fit's (6e-9 dB up to 192 kHz), where the plain fit's own
-// rounding against a long-double design reaches 1e-4 dB at the top rate: 1e-6 dB is far inside what
-// either path can promise, and far outside any real disagreement. Responses more than 150 dB down
-// carry no digits worth comparing. Whether a fit misses its prototype and ships the bilinear design
-// instead must come out the same.
+// Both fits solve the same least-squares problem and differ by rounding only. The plain fit's own
+// rounding, measured against a long-double design over shelves, bells and low-passes, grows with the
+// square of the processing rate (1e-7 dB at 48 kHz, 1e-4 dB at 1.536 MHz) as poles and zeros crowd
+// z = 1; the fused fit lies closer to the long-double design at every rate. So the two may differ by
+// 1e-6 dB·(rate / 48 kHz)², about ten times the largest difference measured. Responses more than
+// 150 dB down carry no digits worth comparing. Whether a fit misses its prototype and ships the
+// bilinear design instead must come out the same, and the fused fit must take every one of these
+// designs (the bell the engine glides while its frequency is automated among them), or the
+// automated cost falls back to the plain fit's.
 TEST (FusedMatchedDesign, GivesThePlainFitsSectionsAndFallbacksOverRatesTypesGainsAndQs)
 {
     if (! hasFusedFit())
@@ -70,14 +72,15 @@ TEST (FusedMatchedDesign, GivesThePlainFitsSectionsAndFallbacksOverRatesTypesGai
     const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 768000.0, 1536000.0 };
     const BandType types[] = { BandType::lowShelf, BandType::highShelf, BandType::peak, BandType::lowPass };
     const double frequencies[] = { 20.0, 60.0, 300.0, 1000.0, 3000.0, 10000.0, 18000.0 };
-    const double gains[] = { -18.0, -6.0, 0.0, 4.0, 18.0 };
-    const double qs[] = { 0.3, 0.71, 2.0, 4.0 };
+    const double gains[] = { -18.0, -6.0, -4.0, 0.0, 5.0, 18.0 };
+    const double qs[] = { 0.3, 0.71, 0.75, 2.0, 4.0 };
 
-    int fused = 0, compared = 0, fallbacks = 0;
+    int fallbacks = 0;
     for (const double rate : rates)
     {
         MatchGrid grid;
         buildMatchGrid (grid, rate);
+        const double tolerance = 1.0e-6 * (rate / 48000.0) * (rate / 48000.0);
 
         for (const auto type : types)
             for (const double frequency : frequencies)
@@ -88,9 +91,8 @@ TEST (FusedMatchedDesign, GivesThePlainFitsSectionsAndFallbacksOverRatesTypesGai
                         const auto fast = designFused (grid, spec);
                         const auto plain = designPlain (grid, spec);
                         const auto bilinear = designBilinear (rate, spec);
-                        ++compared;
-                        fused += fast.isFused ? 1 : 0;
 
+                        EXPECT_TRUE (fast.isFused) << (int) type << " " << frequency << " Hz " << gain << " dB Q " << q << " at " << rate;
                         ASSERT_EQ (isSame (fast.coeffs, bilinear), isSame (plain, bilinear))
                             << (int) type << " " << frequency << " Hz " << gain << " dB Q " << q << " at " << rate;
                         if (isSame (plain, bilinear))
@@ -105,53 +107,48 @@ TEST (FusedMatchedDesign, GivesThePlainFitsSectionsAndFallbacksOverRatesTypesGai
                             const double plainDb = magnitudeDb (plain, f, rate);
                             if (plainDb < -150.0)
                                 continue;
-                            EXPECT_NEAR (magnitudeDb (fast.coeffs, f, rate), plainDb, 1.0e-6)
+                            EXPECT_NEAR (magnitudeDb (fast.coeffs, f, rate), plainDb, tolerance)
                                 << (int) type << " " << frequency << " Hz " << gain << " dB Q " << q << " at " << rate << ", " << f << " Hz";
                         }
                     }
     }
-
-    // The table reaches both paths and both decisions.
-    EXPECT_GT (fused, compared / 2);
-    EXPECT_LT (fused, compared);
-    EXPECT_GT (fallbacks, 0);
+    EXPECT_GT (fallbacks, 0); // the table reaches both decisions
 }
 
-// The bell the engine glides while its frequency is automated, at 48 kHz and at the 2× and 4× rates:
-// the fused fit must take every one of these designs, or the automated cost falls back to the plain
-// fit's. Where the columns of the fit crowd together (low sections at the highest rates) the guard
-// hands the design to the plain fit, which then decides alone.
-TEST (FusedMatchedDesign, TakesTheGlidingBellAndLeavesIllConditionedFitsToThePlainFit)
+// The fused fit hands a design to the plain fit when its normal equations are too close to singular
+// to give the least-squares answer (a notch hundreds of dB deep on a grid point, whose row outweighs
+// all others), when the plain fit would leave a grid point out (a vanishing target), and when
+// anything is not finite. The plain fit then decides alone.
+TEST (FusedMatchedDesign, HandsNearSingularFitsAndLeftOutPointsToThePlainFit)
 {
     if (! hasFusedFit())
         GTEST_SKIP() << "this processor has no AVX2 and FMA: every design takes the plain fit";
 
-    for (const double rate : { 48000.0, 96000.0, 192000.0 })
-    {
-        MatchGrid grid;
-        buildMatchGrid (grid, rate);
-        for (const double gain : { -4.0, 5.0 })
-            for (double frequency = 300.0; frequency <= 3000.0; frequency *= 1.02)
-                EXPECT_TRUE (designFused (grid, { BandType::peak, frequency, gain, effectiveBellQ (gain, 1.0) }).isFused)
-                    << frequency << " Hz " << gain << " dB at " << rate;
-    }
-
     struct Case
     {
-        FilterSpec spec;
         double rate;
+        size_t notchPoint;
+        double gain;
+        const char* what;
     };
-    const Case crowded[] = {
-        { { BandType::lowShelf, 20.0, 15.0, shelfQ }, 1536000.0 },
-        { { BandType::lowShelf, 25.0, -6.0, shelfQ }, 768000.0 },
-        { { BandType::peak, 30.0, 0.3, 0.7 }, 1536000.0 },
+    const Case cases[] = {
+        { 48000.0, 10, -150.0, "near-singular normal equations" },
+        { 192000.0, 20, -150.0, "near-singular normal equations" },
+        { 48000.0, 10, -300.0, "a grid point left out" },
+        { 48000.0, 10, std::nan (""), "a gain that is not a number" },
     };
-    for (const auto& c : crowded)
+    for (const auto& c : cases)
     {
         MatchGrid grid;
         buildMatchGrid (grid, c.rate);
-        const auto fast = designFused (grid, c.spec);
-        EXPECT_FALSE (fast.isFused) << (int) c.spec.type << " " << c.spec.frequency << " Hz at " << c.rate;
-        EXPECT_TRUE (isSame (fast.coeffs, designPlain (grid, c.spec))) << (int) c.spec.type << " " << c.spec.frequency << " Hz at " << c.rate;
+        const FilterSpec spec { BandType::peak, grid.frequency[c.notchPoint], c.gain, 1.0 };
+        const auto fast = designFused (grid, spec);
+        EXPECT_FALSE (fast.isFused) << c.what << " at " << c.rate;
+        EXPECT_TRUE (isSame (fast.coeffs, designPlain (grid, spec))) << c.what << " at " << c.rate;
     }
+
+    // Deep, but well inside what the normal equations solve: the fused fit keeps it.
+    MatchGrid grid;
+    buildMatchGrid (grid, 48000.0);
+    EXPECT_TRUE (designFused (grid, { BandType::peak, grid.frequency[10], -100.0, 1.0 }).isFused);
 }
