@@ -137,11 +137,11 @@ bool EqEngine::isSectionActive (const FilterSection& section) const noexcept
     return section.gainDb.isSmoothing() || std::abs (section.gainDb.getCurrentValue()) > activityEpsilon;
 }
 
-FilterSpec EqEngine::sectionSpec (FilterSection& section) const
+FilterSpec EqEngine::sectionShape (FilterSection& section) const
 {
     FilterSpec spec;
     spec.type = section.type;
-    spec.frequency = std::exp (section.logFrequency.getCurrentValue());
+    spec.frequency = 0.0;
 
     auto deriveFromGain = [&section] (double gain, double logQ, bool isBell)
     {
@@ -182,6 +182,12 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
         for (int k = 0; k < numSections; ++k)
         {
             auto& section = sections[(size_t) sideIndex][(size_t) k];
+
+            // A section whose ramps stood still since its last update is as active as it was and
+            // would come out the same.
+            if (onlyMovedSections && ! section.hasMoved && section.hasDesign)
+                continue;
+
             const bool isActive = isSectionActive (section);
 
             if (isActive && ! section.active)
@@ -204,34 +210,51 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
             if (! isActive || (sideIndex == 1 && ! usesSideB()))
                 continue;
 
-            // A section whose ramps stood still since its last design would come out the same.
-            if (onlyMovedSections && ! section.hasMoved && section.hasDesign)
-                continue;
             section.hasMoved = false;
 
-            const FilterSpec spec = sectionSpec (section);
-            if (section.hasDesign && sameSpec (spec, section.designedSpec))
+            const FilterSpec spec = sectionShape (section);
+            const double logFrequency = section.logFrequency.getCurrentValue();
+            if (section.hasDesign && sameSpec (spec, section.designedSpec) && logFrequency == section.designedLogFrequency)
                 continue;
 
             const bool hasAmplitude = section.type != BandType::lowPass && section.type != BandType::highPass;
-            section.coeffs = hasAmplitude ? designMatchedBiquad (grid, spec, section.derivedAmplitude)
-                                          : designMatchedBiquad (grid, spec);
+            DesignRequest request { spec, hasAmplitude ? section.derivedAmplitude : 1.0, true, logFrequency };
+            if (deferringDesigns)
+            {
+                section.deferredDesign = numDeferred;
+                deferredSections[(size_t) numDeferred] = &section;
+                deferredRequests[(size_t) numDeferred++] = request;
+            }
+            else
+            {
+                request.spec.frequency = std::exp (logFrequency);
+                section.coeffs = designMatchedBiquad (grid, request.spec, request.amplitude);
+            }
             section.designedSpec = spec;
+            section.designedLogFrequency = logFrequency;
             section.hasDesign = true;
+            ++section.designCount;
         }
     }
 }
 
-void EqEngine::advanceRamps() noexcept
+bool EqEngine::advanceRamps() noexcept
 {
-    for (auto& side : sections)
-        for (auto& section : side)
+    bool stillRamping = false;
+    for (int sideIndex = 0; sideIndex < numSides; ++sideIndex)
+    {
+        bool sideRamps = false;
+        for (auto& section : sections[(size_t) sideIndex])
             for (auto* ramp : { &section.logFrequency, &section.logQ, &section.gainDb })
                 if (ramp->isSmoothing())
                 {
                     ramp->skip (chunkSize);
                     section.hasMoved = true;
+                    sideRamps = sideRamps || ramp->isSmoothing();
                 }
+        stillRamping = stillRamping || (sideRamps && (sideIndex == 0 || usesSideB()));
+    }
+    return stillRamping;
 }
 
 bool EqEngine::isRamping() const noexcept
@@ -271,89 +294,179 @@ bool EqEngine::process (float* left, float* right, int numSamples) noexcept
     if (isNeutral())
         return false;
 
-    int done = 0;
-    while (done < numSamples)
-    {
-        if (chunkLeft < 1)
-        {
-            if (isRamping())
-            {
-                advanceRamps();
-                updateCoefficients (true);
-            }
-            chunkLeft = chunkSize;
-        }
-
-        // Without a running ramp nothing changes at the chunk boundaries of this block: one run to
-        // its end, keeping the place in the chunk for a ramp that starts later.
-        const int length = isRamping() ? std::min (chunkLeft, numSamples - done) : numSamples - done;
-        chunkLeft = remainingInChunk<chunkSize> (chunkLeft, length);
-        processRun (left + done, right + done, length);
-        done += length;
-    }
+    for (int done = 0; done < numSamples;)
+        done += processSpan (left + done, right + done, std::min (numSamples - done, spanSize));
 
     return true;
 }
 
-void EqEngine::processRun (float* left, float* right, int numSamples) noexcept
+void EqEngine::startChunkIfDue() noexcept
 {
-    const Side& sideA = sections[0];
-    const Side& sideOfChannel1 = usesSideB() ? sections[1] : sections[0];
+    if (chunkLeft >= 1)
+        return;
 
-    // The active sections in order; a channel whose section is off passes through an identity section
+    if (isRamping())
+    {
+        advanceRamps();
+        updateCoefficients (true);
+    }
+    chunkLeft = chunkSize;
+}
+
+unsigned EqEngine::activeSections() const noexcept
+{
+    const Side& sideOfChannel1 = usesSideB() ? sections[1] : sections[0];
+    unsigned bits = 0;
+    for (size_t k = 0; k < (size_t) numSections; ++k)
+    {
+        if (sections[0][k].active)
+            bits |= 1u << k;
+        if (sideOfChannel1[k].active)
+            bits |= 1u << (k + numSections);
+    }
+    return bits;
+}
+
+void EqEngine::finishDeferredDesigns() noexcept
+{
+    deferringDesigns = false;
+    designMatchedBiquads (grid, deferredRequests.data(), deferredResults.data(), numDeferred);
+
+    // In the order they were asked for, so that a section redesigned twice ends with its last design.
+    for (int i = 0; i < numDeferred; ++i)
+    {
+        deferredSections[(size_t) i]->coeffs = deferredResults[(size_t) i];
+        deferredSections[(size_t) i]->deferredDesign = -1;
+    }
+    numDeferred = 0;
+}
+
+int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
+{
+    // Designs wait until the boundaries of the whole run are walked, those of its first one too.
+    deferringDesigns = true;
+    numDeferred = 0;
+    startChunkIfDue();
+
+    const Side* sideOf[2] = { &sections[0], usesSideB() ? &sections[1] : &sections[0] };
+    const unsigned running = activeSections();
+    auto runs = [running] (int channel, size_t k) { return (running & (1u << (k + (size_t) (channel * numSections)))) != 0; };
+
+    // The running sections in order; a channel whose section is off passes through an identity section
     // (y = 1 * x + 0) and keeps its stored state.
     StereoBiquad cascade[numSections];
+    StereoCoefficients latest[numSections];
     size_t sectionIndex[numSections];
+    int designsTaken[numSections][2] {};
+    int firstDesign[numSections][2] {}; // a design the run starts with, still to be made, or -1
     int count = 0;
 
     for (size_t k = 0; k < (size_t) numSections; ++k)
     {
-        const bool runs0 = sideA[k].active;
-        const bool runs1 = sideOfChannel1[k].active;
-        if (! runs0 && ! runs1)
+        if (! runs (0, k) && ! runs (1, k))
             continue;
 
         auto& section = cascade[count];
-        if (runs0)
-        {
-            section.setCoefficients (0, sideA[k].coeffs);
-            section.setState (0, states[0][k]);
-        }
-        if (runs1)
-        {
-            section.setCoefficients (1, sideOfChannel1[k].coeffs);
-            section.setState (1, states[1][k]);
-        }
+        for (int ch = 0; ch < 2; ++ch)
+            if (runs (ch, k))
+            {
+                const auto& filter = (*sideOf[ch])[k];
+                section.setCoefficients (ch, filter.coeffs);
+                section.setState (ch, states[(size_t) ch][k]);
+                designsTaken[count][ch] = filter.designCount;
+                firstDesign[count][ch] = filter.deferredDesign;
+            }
+            else
+            {
+                firstDesign[count][ch] = -1;
+            }
         sectionIndex[count++] = k;
     }
 
-    // Channel 0 at even and channel 1 at odd indices, so that one register holds both.
-    alignas (16) double xy[2 * runSize];
-    const bool isMidSide = stereoMode == stereoModeMs;
-
-    for (int start = 0; start < numSamples; start += runSize)
+    // Chunk after chunk while the same sections run. The designs each boundary needs are made together
+    // at the end of the walk, and the boundaries' new coefficients become changes inside the run.
+    struct BoundaryDesigns
     {
-        const int n = std::min (runSize, numSamples - start);
-        if (isMidSide)
-            interleaveMidSide (left + start, right + start, xy, n);
-        else
-            interleave (left + start, right + start, xy, n);
+        int at, slot, design[2]; // design: the deferred design each channel takes there, or -1
+    };
+    BoundaryDesigns boundaries[maxCoefficientChanges];
+    int numChanges = 0;
+    int done = 0;
+    bool ramping = isRamping();
 
-        runStereoCascade (cascade, count, xy, n);
+    for (;;)
+    {
+        // Without a running ramp nothing changes at the chunk boundaries: one run to the end, keeping
+        // the place in the chunk for a ramp that starts later.
+        const int length = ramping ? std::min (chunkLeft, numSamples - done) : numSamples - done;
+        chunkLeft = remainingInChunk<chunkSize> (chunkLeft, length);
+        done += length;
 
-        if (isMidSide)
-            deinterleaveMidSide (xy, left + start, right + start, n);
-        else
-            deinterleave (xy, left + start, right + start, n);
+        if (done >= numSamples || numChanges + count > maxCoefficientChanges
+            || numDeferred + numSides * numSections > maxDeferredDesigns)
+            break;
+
+        // The ramps ran through the chunk just done, so the next one starts here with their advance.
+        ramping = advanceRamps();
+        updateCoefficients (true);
+        chunkLeft = chunkSize;
+        if (activeSections() != running)
+            break;
+
+        for (int m = 0; m < count; ++m)
+        {
+            BoundaryDesigns boundary { done, m, { -1, -1 } };
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto& filter = (*sideOf[ch])[sectionIndex[m]];
+                if (runs (ch, sectionIndex[m]) && filter.designCount != designsTaken[m][ch])
+                {
+                    boundary.design[ch] = filter.deferredDesign;
+                    designsTaken[m][ch] = filter.designCount;
+                }
+            }
+            if (boundary.design[0] >= 0 || boundary.design[1] >= 0)
+                boundaries[numChanges++] = boundary;
+        }
     }
+
+    finishDeferredDesigns();
 
     for (int m = 0; m < count; ++m)
     {
-        const size_t k = sectionIndex[m];
-        if (sideA[k].active)
-            states[0][k] = cascade[m].getState (0);
-        if (sideOfChannel1[k].active)
-            states[1][k] = cascade[m].getState (1);
+        for (int ch = 0; ch < 2; ++ch)
+            if (firstDesign[m][ch] >= 0)
+                cascade[m].setCoefficients (ch, deferredResults[(size_t) firstDesign[m][ch]]);
+        latest[m] = cascade[m];
     }
+
+    for (int i = 0; i < numChanges; ++i)
+    {
+        const auto& boundary = boundaries[i];
+        for (int ch = 0; ch < 2; ++ch)
+            if (boundary.design[ch] >= 0)
+                latest[boundary.slot].setCoefficients (ch, deferredResults[(size_t) boundary.design[ch]]);
+        spanChanges[i] = { boundary.at, boundary.slot, latest[boundary.slot] };
+    }
+
+    const bool isMidSide = stereoMode == stereoModeMs;
+    if (isMidSide)
+        interleaveMidSide (left, right, spanSamples, done);
+    else
+        interleave (left, right, spanSamples, done);
+
+    runStereoCascade (cascade, count, spanSamples, done, spanChanges, numChanges);
+
+    if (isMidSide)
+        deinterleaveMidSide (spanSamples, left, right, done);
+    else
+        deinterleave (spanSamples, left, right, done);
+
+    for (int m = 0; m < count; ++m)
+        for (int ch = 0; ch < 2; ++ch)
+            if (runs (ch, sectionIndex[m]))
+                states[(size_t) ch][sectionIndex[m]] = cascade[m].getState (ch);
+
+    return done;
 }
 } // namespace brisal

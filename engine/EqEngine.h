@@ -3,8 +3,10 @@
 #pragma once
 
 #include "engine/BandSettings.h"
+#include "engine/BatchDesign.h"
 #include "engine/FilterDesign.h"
 #include "engine/IronStage.h"
+#include "engine/StereoBiquads.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -20,13 +22,21 @@ struct FilterSection
     BiquadCoeffs coeffs;
     bool active = false;
 
-    // The spec the coefficients were last designed from: a design that would come out the same is skipped.
+    // The shape and log-frequency the coefficients were last designed from: a design that would come
+    // out the same is skipped.
     FilterSpec designedSpec;
+    double designedLogFrequency = 0.0;
     bool hasDesign = false;
 
     // Set when one of the ramps advanced since the last coefficient update: only such a section can
     // need a new design while the engine runs.
     bool hasMoved = true;
+
+    // Counts the designs: a run that spans chunk boundaries sees which sections took new coefficients.
+    int designCount = 0;
+    // While a run's boundaries are walked, its latest design waits here among the engine's deferred
+    // ones; -1 when none waits.
+    int deferredDesign = -1;
 
     // What the design derives from the gain and Q alone, kept for the gain and log-Q they came from:
     // while only the frequency glides, the powers behind them need not be taken again.
@@ -71,14 +81,23 @@ private:
 
     // Every section, or only those whose ramps moved (the per-chunk update while ramps run).
     void updateCoefficients (bool onlyMovedSections = false);
-    FilterSpec sectionSpec (FilterSection& section) const;
+    // The section's type, gain and Q as a design takes them; its frequency is e^(logFrequency).
+    FilterSpec sectionShape (FilterSection& section) const;
     bool isSectionActive (const FilterSection& section) const noexcept;
-    void advanceRamps() noexcept;
+    // Advances every running ramp by a chunk; returns whether any that is heard still runs.
+    bool advanceRamps() noexcept;
     void clearStates() noexcept;
     bool usesSideB() const noexcept { return stereoMode != stereoModeSt; }
-    // Samples with the same coefficients: a chunk while ramps run, else the rest of the block.
-    void processRun (float* left, float* right, int numSamples) noexcept;
-    static constexpr int runSize = 128; // samples converted to double at a time
+    // At a chunk start: advances the ramps and follows them with the coefficients while they run.
+    void startChunkIfDue() noexcept;
+    // Which sections run, one bit per section and channel (channel 1's from bit numSections on).
+    unsigned activeSections() const noexcept;
+    // One pass of the cascade over up to spanSize samples, taking the coefficients of each chunk
+    // boundary it crosses; it ends early where a section starts or stops. Returns the samples done.
+    int processSpan (float* left, float* right, int numSamples) noexcept;
+    // Makes the designs deferred while a run's boundaries were walked, all at once.
+    void finishDeferredDesigns() noexcept;
+    static constexpr int spanSize = 512; // samples converted to double at a time
 
     std::array<Side, numSides> sections;
     std::array<std::array<BiquadState, numSections>, 2> states {};
@@ -87,6 +106,17 @@ private:
     int chunkLeft = 0;
     bool snapNext = true;
     EngineSettings lastBands; // what setBands last applied: the same settings again change nothing
+
+    // A span's samples (channel 0 at even, channel 1 at odd indices) and its coefficient changes.
+    alignas (16) double spanSamples[2 * spanSize];
+    CoefficientChange spanChanges[maxCoefficientChanges];
+
+    static constexpr int maxDeferredDesigns = 96;
+    bool deferringDesigns = false;
+    int numDeferred = 0;
+    std::array<DesignRequest, maxDeferredDesigns> deferredRequests;
+    std::array<BiquadCoeffs, maxDeferredDesigns> deferredResults;
+    std::array<FilterSection*, maxDeferredDesigns> deferredSections {};
 
 public:
     // Runs right after the band filter on the same samples and at the same rate.

@@ -10,6 +10,7 @@
 
 #include "engine/FilterDesign.h"
 
+#include <algorithm>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -26,12 +27,11 @@
 
 namespace brisal
 {
-// The coefficients and state of one section for channel 0 (index 0) and channel 1 (index 1).
-struct alignas (16) StereoBiquad
+// The coefficients of one section for channel 0 (index 0) and channel 1 (index 1).
+struct alignas (16) StereoCoefficients
 {
     double b0[2] { 1.0, 1.0 }, b1[2] {}, b2[2] {}, a1[2] {}, a2[2] {};
     double c1[2] {}, c2[2] {};
-    double z1[2] {}, z2[2] {};
 
     void setCoefficients (int channel, const BiquadCoeffs& c) noexcept
     {
@@ -43,6 +43,12 @@ struct alignas (16) StereoBiquad
         c1[channel] = c.b1 - c.a1 * c.b0;
         c2[channel] = c.b2 - c.a2 * c.b0;
     }
+};
+
+// The coefficients and state of one section for both channels.
+struct alignas (16) StereoBiquad : StereoCoefficients
+{
+    double z1[2] {}, z2[2] {};
 
     void setState (int channel, const BiquadState& s) noexcept
     {
@@ -52,6 +58,18 @@ struct alignas (16) StereoBiquad
 
     BiquadState getState (int channel) const noexcept { return { z1[channel], z2[channel] }; }
 };
+
+// New coefficients for one section of a cascade from one sample of a run on: what a ramp's chunk
+// boundary inside a run needs. A run takes its changes in the order of `at`.
+struct CoefficientChange
+{
+    int at = 0;      // the first sample of the run filtered with the new values (0 < at < the run's length)
+    int section = 0; // which section of the cascade
+    StereoCoefficients values;
+};
+
+// The most changes one run takes.
+inline constexpr int maxCoefficientChanges = 96;
 
 namespace detail
 {
@@ -108,6 +126,9 @@ extern const bool hasFusedMultiplyAdd;
 // The same loops with fused multiply-adds, which shorten each state's chain from the previous
 // sample; only called where hasFusedMultiplyAdd is true.
 void runCascadeFused (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept;
+// The same with coefficient changes inside the run.
+void runCascadeFused (StereoBiquad* sections, int numSections, double* interleaved, int numSamples,
+                      const CoefficientChange* changes, int numChanges) noexcept;
 #endif
 } // namespace detail
 
@@ -139,5 +160,40 @@ inline void runStereoCascade (StereoBiquad* sections, int numSections, double* i
         }
     }
 #endif
+}
+
+namespace detail
+{
+// Runs a cascade loop over the stretches between changes, taking each change before its stretch.
+template <typename Loop>
+void runBetweenChanges (Loop&& loop, StereoBiquad* sections, double* interleaved, int numSamples,
+                        const CoefficientChange* changes, int numChanges) noexcept
+{
+    int start = 0, next = 0;
+    while (start < numSamples)
+    {
+        for (; next < numChanges && changes[next].at <= start; ++next)
+            static_cast<StereoCoefficients&> (sections[changes[next].section]) = changes[next].values;
+
+        const int end = next < numChanges ? std::min (changes[next].at, numSamples) : numSamples;
+        loop (interleaved + 2 * start, end - start);
+        start = end;
+    }
+}
+} // namespace detail
+
+// The same with coefficient changes inside the run; the sections end holding the last values.
+inline void runStereoCascade (StereoBiquad* sections, int numSections, double* interleaved, int numSamples,
+                              const CoefficientChange* changes, int numChanges) noexcept
+{
+#if BRISAL_HAS_FUSED_CASCADE
+    if (detail::hasFusedMultiplyAdd)
+    {
+        detail::runCascadeFused (sections, numSections, interleaved, numSamples, changes, numChanges);
+        return;
+    }
+#endif
+    detail::runBetweenChanges ([&] (double* samples, int n) { runStereoCascade (sections, numSections, samples, n); },
+                               sections, interleaved, numSamples, changes, numChanges);
 }
 } // namespace brisal

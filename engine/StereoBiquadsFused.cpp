@@ -61,45 +61,71 @@ BRISAL_FUSED void runFused (StereoBiquad* sections, double* interleaved, int num
 // where some sections have no sample yet or any more, keep those sections' states as they were.
 constexpr StereoBiquad identitySection {};
 
+// What changes from step to step, kept apart from the coefficients so that a run of steps holds it in
+// registers.
+template <size_t pairs>
+struct SkewedState
+{
+    __m256d z1[pairs], z2[pairs], out[pairs];
+};
+
 template <size_t pairs>
 struct SkewedCascade
 {
-    __m256d b0[pairs], c1[pairs], c2[pairs], a1[pairs], a2[pairs], z1[pairs], z2[pairs], out[pairs], lane[pairs];
+    __m256d b0[pairs], c1[pairs], c2[pairs], a1[pairs], a2[pairs], lane[pairs];
+    SkewedState<pairs> state;
 };
 
 template <size_t pairs, bool edge>
-BRISAL_FUSED inline void skewedStep (SkewedCascade<pairs>& s, double* interleaved, int numSamples, int t) noexcept
+BRISAL_FUSED inline void skewedStep (const SkewedCascade<pairs>& s, SkewedState<pairs>& r, double* interleaved, int numSamples,
+                                     int t) noexcept
 {
     constexpr int depth = 2 * (int) pairs; // the last section (an identity one for an odd count) runs depth - 1 behind
     const __m128d x = t < numSamples ? _mm_load_pd (interleaved + 2 * t) : _mm_setzero_pd();
     __m256d in[pairs];
-    in[0] = _mm256_permute2f128_pd (_mm256_castpd128_pd256 (x), s.out[0], 0x20);
+    in[0] = _mm256_permute2f128_pd (_mm256_castpd128_pd256 (x), r.out[0], 0x20);
     for (size_t p = 1; p < pairs; ++p)
-        in[p] = _mm256_permute2f128_pd (s.out[p - 1], s.out[p], 0x21);
+        in[p] = _mm256_permute2f128_pd (r.out[p - 1], r.out[p], 0x21);
 
     for (size_t p = 0; p < pairs; ++p)
     {
-        s.out[p] = _mm256_fmadd_pd (s.b0[p], in[p], s.z1[p]);
-        const __m256d nextZ1 = _mm256_fnmadd_pd (s.a1[p], s.z1[p], _mm256_fmadd_pd (s.c1[p], in[p], s.z2[p]));
-        const __m256d nextZ2 = _mm256_fnmadd_pd (s.a2[p], s.z1[p], _mm256_mul_pd (s.c2[p], in[p]));
+        r.out[p] = _mm256_fmadd_pd (s.b0[p], in[p], r.z1[p]);
+        const __m256d nextZ1 = _mm256_fnmadd_pd (s.a1[p], r.z1[p], _mm256_fmadd_pd (s.c1[p], in[p], r.z2[p]));
+        const __m256d nextZ2 = _mm256_fnmadd_pd (s.a2[p], r.z1[p], _mm256_mul_pd (s.c2[p], in[p]));
         if constexpr (edge)
         {
             // Only the sections with a sample at this step: 0 <= t - j < numSamples.
             const __m256d behind = _mm256_sub_pd (_mm256_set1_pd (t), s.lane[p]);
             const __m256d valid = _mm256_and_pd (_mm256_cmp_pd (behind, _mm256_setzero_pd(), _CMP_GE_OQ),
                                                  _mm256_cmp_pd (behind, _mm256_set1_pd (numSamples), _CMP_LT_OQ));
-            s.z1[p] = _mm256_blendv_pd (s.z1[p], nextZ1, valid);
-            s.z2[p] = _mm256_blendv_pd (s.z2[p], nextZ2, valid);
+            r.z1[p] = _mm256_blendv_pd (r.z1[p], nextZ1, valid);
+            r.z2[p] = _mm256_blendv_pd (r.z2[p], nextZ2, valid);
         }
         else
         {
-            s.z1[p] = nextZ1;
-            s.z2[p] = nextZ2;
+            r.z1[p] = nextZ1;
+            r.z2[p] = nextZ2;
         }
     }
 
     if (t >= depth - 1)
-        _mm_store_pd (interleaved + 2 * (t - depth + 1), _mm256_extractf128_pd (s.out[pairs - 1], 1));
+        _mm_store_pd (interleaved + 2 * (t - depth + 1), _mm256_extractf128_pd (r.out[pairs - 1], 1));
+}
+
+// Steps from to to - 1; the first depth - 1 and the last depth - 1 steps of a run are edge steps.
+template <size_t pairs>
+BRISAL_FUSED inline void runSkewedSteps (SkewedCascade<pairs>& s, double* interleaved, int numSamples, int from, int to) noexcept
+{
+    const int firstFull = 2 * (int) pairs - 1;
+    SkewedState<pairs> r = s.state;
+    int t = from;
+    for (; t < to && t < firstFull; ++t)
+        skewedStep<pairs, true> (s, r, interleaved, numSamples, t);
+    for (; t < to && t < numSamples; ++t)
+        skewedStep<pairs, false> (s, r, interleaved, numSamples, t);
+    for (; t < to; ++t)
+        skewedStep<pairs, true> (s, r, interleaved, numSamples, t);
+    s.state = r;
 }
 
 BRISAL_FUSED inline __m256d bothHalves (const double* lower, const double* upper) noexcept
@@ -107,8 +133,30 @@ BRISAL_FUSED inline __m256d bothHalves (const double* lower, const double* upper
     return _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_load_pd (lower)), _mm_load_pd (upper), 1);
 }
 
+BRISAL_FUSED inline void putHalf (__m256d& lanes, const double* values, bool upper) noexcept
+{
+    const __m128d pair = _mm_load_pd (values);
+    lanes = upper ? _mm256_insertf128_pd (lanes, pair, 1) : _mm256_insertf128_pd (lanes, pair, 0);
+}
+
+// Section j takes new values at step at + j: the step where it reaches sample at.
 template <size_t pairs>
-BRISAL_FUSED void runSkewed (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept
+BRISAL_FUSED inline void applyChange (SkewedCascade<pairs>& s, StereoBiquad* sections, const CoefficientChange& change) noexcept
+{
+    const size_t p = (size_t) change.section / 2;
+    const bool upper = (change.section & 1) != 0;
+    const auto& v = change.values;
+    putHalf (s.b0[p], v.b0, upper);
+    putHalf (s.c1[p], v.c1, upper);
+    putHalf (s.c2[p], v.c2, upper);
+    putHalf (s.a1[p], v.a1, upper);
+    putHalf (s.a2[p], v.a2, upper);
+    static_cast<StereoCoefficients&> (sections[change.section]) = v;
+}
+
+template <size_t pairs>
+BRISAL_FUSED void runSkewed (StereoBiquad* sections, int numSections, double* interleaved, int numSamples,
+                             const CoefficientChange* changes, int numChanges) noexcept
 {
     SkewedCascade<pairs> s;
 
@@ -121,50 +169,87 @@ BRISAL_FUSED void runSkewed (StereoBiquad* sections, int numSections, double* in
         s.c2[p] = bothHalves (lower.c2, upper.c2);
         s.a1[p] = bothHalves (lower.a1, upper.a1);
         s.a2[p] = bothHalves (lower.a2, upper.a2);
-        s.z1[p] = bothHalves (lower.z1, upper.z1);
-        s.z2[p] = bothHalves (lower.z2, upper.z2);
-        s.out[p] = _mm256_setzero_pd();
+        s.state.z1[p] = bothHalves (lower.z1, upper.z1);
+        s.state.z2[p] = bothHalves (lower.z2, upper.z2);
+        s.state.out[p] = _mm256_setzero_pd();
         s.lane[p] = _mm256_setr_pd ((double) (2 * p), (double) (2 * p), (double) (2 * p + 1), (double) (2 * p + 1));
     }
 
     // Every section has a sample from step depth - 1 on, up to step numSamples - 1.
     const int firstFull = 2 * (int) pairs - 1;
     const int steps = numSamples + firstFull;
+
+    // The changes by the step they take effect at. They come in the order of their samples, each
+    // section's a step later than the section before, so the few out of step order are sorted in.
+    int order[maxCoefficientChanges];
+    const int count = std::min (numChanges, maxCoefficientChanges);
+    auto stepOf = [changes] (int i) { return changes[i].at + changes[i].section; };
+    for (int i = 0; i < count; ++i)
+    {
+        int j = i;
+        for (; j > 0 && stepOf (order[j - 1]) > stepOf (i); --j)
+            order[j] = order[j - 1];
+        order[j] = i;
+    }
+
     int t = 0;
-    for (; t < firstFull && t < steps; ++t)
-        skewedStep<pairs, true> (s, interleaved, numSamples, t);
-    for (; t < numSamples; ++t)
-        skewedStep<pairs, false> (s, interleaved, numSamples, t);
-    for (; t < steps; ++t)
-        skewedStep<pairs, true> (s, interleaved, numSamples, t);
+    for (int i = 0; i < count; ++i)
+    {
+        const int due = std::min (stepOf (order[i]), steps);
+        runSkewedSteps (s, interleaved, numSamples, t, due);
+        t = due;
+        applyChange (s, sections, changes[order[i]]);
+    }
+    runSkewedSteps (s, interleaved, numSamples, t, steps);
 
     for (size_t p = 0; p < pairs; ++p)
     {
-        _mm_store_pd (sections[2 * p].z1, _mm256_castpd256_pd128 (s.z1[p]));
-        _mm_store_pd (sections[2 * p].z2, _mm256_castpd256_pd128 (s.z2[p]));
+        _mm_store_pd (sections[2 * p].z1, _mm256_castpd256_pd128 (s.state.z1[p]));
+        _mm_store_pd (sections[2 * p].z2, _mm256_castpd256_pd128 (s.state.z2[p]));
         if (2 * p + 1 < (size_t) numSections)
         {
-            _mm_store_pd (sections[2 * p + 1].z1, _mm256_extractf128_pd (s.z1[p], 1));
-            _mm_store_pd (sections[2 * p + 1].z2, _mm256_extractf128_pd (s.z2[p], 1));
+            _mm_store_pd (sections[2 * p + 1].z1, _mm256_extractf128_pd (s.state.z1[p], 1));
+            _mm_store_pd (sections[2 * p + 1].z2, _mm256_extractf128_pd (s.state.z2[p], 1));
         }
     }
     _mm256_zeroupper();
+}
+
+// The unskewed loops take their changes between runs.
+BRISAL_FUSED void runFusedWithChanges (StereoBiquad* sections, int numSections, double* interleaved, int numSamples,
+                                       const CoefficientChange* changes, int numChanges) noexcept
+{
+    runBetweenChanges (
+        [sections, numSections] (double* samples, int n)
+        {
+            if (numSections == 1)
+                runFused (sections, samples, n, std::make_index_sequence<1>());
+            else
+                runFused (sections, samples, n, std::make_index_sequence<2>());
+        },
+        sections, interleaved, numSamples, changes, numChanges);
 }
 } // namespace
 
 const bool hasFusedMultiplyAdd = detectFusedMultiplyAdd();
 
-BRISAL_FUSED void runCascadeFused (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept
+BRISAL_FUSED void runCascadeFused (StereoBiquad* sections, int numSections, double* interleaved, int numSamples,
+                                   const CoefficientChange* changes, int numChanges) noexcept
 {
     switch (numSections)
     {
         case 0: return;
-        case 1: runFused (sections, interleaved, numSamples, std::make_index_sequence<1>()); return;
-        case 2: runFused (sections, interleaved, numSamples, std::make_index_sequence<2>()); return;
-        case 3: runSkewed<2> (sections, 3, interleaved, numSamples); return;
-        case 4: runSkewed<2> (sections, 4, interleaved, numSamples); return;
-        default: runSkewed<3> (sections, 5, interleaved, numSamples); return;
+        case 1:
+        case 2: runFusedWithChanges (sections, numSections, interleaved, numSamples, changes, numChanges); return;
+        case 3: runSkewed<2> (sections, 3, interleaved, numSamples, changes, numChanges); return;
+        case 4: runSkewed<2> (sections, 4, interleaved, numSamples, changes, numChanges); return;
+        default: runSkewed<3> (sections, 5, interleaved, numSamples, changes, numChanges); return;
     }
+}
+
+BRISAL_FUSED void runCascadeFused (StereoBiquad* sections, int numSections, double* interleaved, int numSamples) noexcept
+{
+    runCascadeFused (sections, numSections, interleaved, numSamples, nullptr, 0);
 }
 namespace
 {

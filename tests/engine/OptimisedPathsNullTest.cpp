@@ -347,6 +347,115 @@ TEST (StereoCascade, LoopsMatchOneSectionAtATime)
         }
 }
 
+// Runs that cross coefficient changes (a ramp's chunk boundaries inside one run), in every loop this
+// processor has, against processBiquad switching its coefficients at the same samples: changes a
+// sample apart, on one channel or both, on every section, and at the run's first and last samples.
+TEST (StereoCascade, RunsTakeCoefficientChangesAtTheirSamples)
+{
+    MatchGrid grid;
+    buildMatchGrid (grid, kHostRate);
+    auto design = [&grid] (int variant, int k)
+    {
+        constexpr BandType types[] = { BandType::highPass, BandType::lowShelf, BandType::peak, BandType::highShelf, BandType::lowPass };
+        const double frequency = 40.0 * std::pow (1.9, variant + 2 * k);
+        return designMatchedBiquad (grid, { types[k], frequency, variant % 2 == 0 ? 6.0 : -9.0, k == 2 ? 2.0 : shelfQ });
+    };
+
+    using Runner = void (*) (StereoBiquad*, int, double*, int, const CoefficientChange*, int);
+    std::vector<std::pair<const char*, Runner>> runners { { "dispatched", &runStereoCascade } };
+   #if defined(__SSE2__)
+    runners.push_back ({ "plain", [] (StereoBiquad* s, int count, double* xy, int n, const CoefficientChange* c, int numChanges)
+                         {
+                             detail::runBetweenChanges ([&] (double* samples, int m) { detail::runCascadePlain (s, count, samples, m); },
+                                                        s, xy, n, c, numChanges);
+                         } });
+   #endif
+   #if BRISAL_HAS_FUSED_CASCADE
+    if (detail::hasFusedMultiplyAdd)
+        runners.push_back ({ "fused", [] (StereoBiquad* s, int count, double* xy, int n, const CoefficientChange* c, int numChanges)
+                             { detail::runCascadeFused (s, count, xy, n, c, numChanges); } });
+   #endif
+
+    struct Switch
+    {
+        int at, section, channels; // channels: 1 = channel 0, 2 = channel 1, 3 = both
+    };
+    const std::vector<std::vector<Switch>> schedules {
+        { { 1, 0, 3 } },
+        { { 32, 2, 1 }, { 64, 2, 1 }, { 96, 2, 1 } },
+        { { 5, 4, 2 }, { 6, 3, 3 }, { 6, 0, 1 }, { 7, 1, 3 }, { 8, 4, 3 }, { 8, 2, 2 } },
+        { { 16, 0, 3 }, { 16, 1, 3 }, { 16, 2, 3 }, { 16, 3, 3 }, { 16, 4, 3 }, { 199, 1, 3 } },
+    };
+    constexpr int length = 200;
+    const auto input = makeSignal (Signal::noise, 2 * length);
+
+    for (const auto& [name, runner] : runners)
+        for (int count = 1; count <= EqEngine::numSections; ++count)
+            for (size_t which = 0; which < schedules.size(); ++which)
+            {
+                BiquadCoeffs coeffs[2][EqEngine::numSections];
+                BiquadState states[2][EqEngine::numSections] {};
+                StereoBiquad sections[EqEngine::numSections];
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int k = 0; k < count; ++k)
+                    {
+                        coeffs[ch][k] = design (ch, k);
+                        sections[k].setCoefficients (ch, coeffs[ch][k]);
+                    }
+
+                // The changes of this schedule that fall on the sections in use, with the values they bring.
+                std::vector<CoefficientChange> changes;
+                std::vector<std::pair<int, BiquadCoeffs>> newValues[2][EqEngine::numSections];
+                StereoCoefficients latest[EqEngine::numSections];
+                for (int k = 0; k < count; ++k)
+                    latest[k] = sections[k];
+                int variant = 2;
+                for (const auto& s : schedules[which])
+                {
+                    if (s.section >= count)
+                        continue;
+                    for (int ch = 0; ch < 2; ++ch)
+                        if ((s.channels & (1 << ch)) != 0)
+                        {
+                            const auto c = design (variant++, s.section);
+                            latest[s.section].setCoefficients (ch, c);
+                            newValues[ch][s.section].push_back ({ s.at, c });
+                        }
+                    changes.push_back ({ s.at, s.section, latest[s.section] });
+                }
+
+                // Two runs, the second without changes, to see the states carried on.
+                alignas (16) double xy[2 * length];
+                double signal = 0.0, difference = 0.0;
+                for (int run = 0; run < 2; ++run)
+                {
+                    for (int i = 0; i < length; ++i)
+                    {
+                        xy[2 * i] = input.left[(size_t) (run * length + i)];
+                        xy[2 * i + 1] = input.right[(size_t) (run * length + i)];
+                    }
+                    runner (sections, count, xy, length, run == 0 ? changes.data() : nullptr, run == 0 ? (int) changes.size() : 0);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < length; ++i)
+                        {
+                            double y = ch == 0 ? input.left[(size_t) (run * length + i)] : input.right[(size_t) (run * length + i)];
+                            for (int k = 0; k < count; ++k)
+                            {
+                                for (const auto& [at, c] : newValues[ch][k])
+                                    if (run == 0 && at == i)
+                                        coeffs[ch][k] = c;
+                                y = processBiquad (coeffs[ch][k], states[ch][k], y);
+                            }
+                            signal += y * y;
+                            difference += (y - xy[2 * i + ch]) * (y - xy[2 * i + ch]);
+                        }
+                }
+                EXPECT_LT (10.0 * std::log10 ((difference + 1.0e-300) / signal), -200.0)
+                    << name << ", " << count << " sections, schedule " << which;
+            }
+}
+
 // IRON's curve, in every loop this processor can run, against its formula in plain double
 // arithmetic, from silence to levels far beyond where the curve is flat, odd and even lengths.
 TEST (SoftCurve, LoopsMatchTheFormula)

@@ -1,0 +1,448 @@
+#include "engine/BatchDesign.h"
+
+#include "engine/StereoBiquads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brisal
+{
+namespace
+{
+FilterSpec specOf (const DesignRequest& request)
+{
+    FilterSpec spec = request.spec;
+    if (request.fromLogFrequency)
+        spec.frequency = std::exp (request.logFrequency);
+    return spec;
+}
+} // namespace
+
+void designMatchedBiquads (const MatchGrid& grid, const DesignRequest* requests, BiquadCoeffs* results, int count) noexcept
+{
+    int i = 0;
+#if BRISAL_HAS_FUSED_CASCADE
+    if (detail::hasFusedMultiplyAdd)
+    {
+        // The high-pass is a bilinear design of its own; the others go through the lanes in fours.
+        DesignRequest matched[4];
+        int index[4];
+        int filled = 0;
+        auto flush = [&]
+        {
+            BiquadCoeffs designed[4];
+            bool done[4] {};
+            detail::designFourFused (grid, matched, filled, designed, done);
+            for (int j = 0; j < filled; ++j)
+                results[index[j]] = done[j] ? designed[j] : designMatchedBiquad (grid, specOf (matched[j]), matched[j].amplitude);
+            filled = 0;
+        };
+
+        for (; i < count; ++i)
+        {
+            if (requests[i].spec.type == BandType::highPass)
+            {
+                results[i] = designMatchedBiquad (grid, specOf (requests[i]), requests[i].amplitude);
+                continue;
+            }
+            matched[filled] = requests[i];
+            index[filled++] = i;
+            if (filled == 4)
+                flush();
+        }
+        if (filled > 0)
+            flush();
+        return;
+    }
+#endif
+    for (; i < count; ++i)
+        results[i] = designMatchedBiquad (grid, specOf (requests[i]), requests[i].amplitude);
+}
+} // namespace brisal
+
+#if BRISAL_HAS_FUSED_CASCADE
+ #include <immintrin.h>
+
+ #define BRISAL_FUSED __attribute__ ((target ("avx2,fma")))
+
+namespace brisal::detail
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// The same bounds as the single design's: what it treats as a vanishing target, and how far a fit may
+// miss or lift above the prototype before the bilinear design is taken instead.
+constexpr double negligibleTarget = 1.0e-30;
+const double fitRatio = std::pow (10.0, 2.0 / 10.0);
+const double liftRatio = std::pow (10.0, 0.25 / 10.0);
+const double checkFloor = std::pow (10.0, -80.0 / 10.0);
+
+// The fit runs on the columns φ0, s and s² (the same magnitudes as φ0, φ1, φ2, whose last two nearly
+// coincide wherever s is small), scaled to unit length: their normal equations then give the
+// orthogonal solve's answer to rounding. A pivot this close to zero would not; such a fit is left to
+// the single design.
+constexpr double smallestPivot = 1.0e-9;
+// Where the fitted zeros all but reach the unit circle the factoring's square root magnifies rounding:
+// such fits are left to the single design too.
+constexpr double smallestZeroMargin = 1.0e-6;
+
+struct Lanes
+{
+    alignas (32) double v[4];
+};
+
+BRISAL_FUSED inline __m256d load (const Lanes& l) noexcept { return _mm256_load_pd (l.v); }
+BRISAL_FUSED inline __m256d broadcast (double x) noexcept { return _mm256_set1_pd (x); }
+BRISAL_FUSED inline __m256d whereGreater (__m256d a, __m256d b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OQ); }
+
+// The series' coefficients, worked out when compiling: 1/k! for e^x, and (−1)^j/(2j + 1)! and
+// (−1)^j/(2j)! for sin x / x and cos x in powers of x².
+struct SeriesCoefficients
+{
+    double exp[14], sine[9], cosine[9];
+};
+
+constexpr SeriesCoefficients makeSeries()
+{
+    SeriesCoefficients c {};
+    double factorial = 1.0;
+    double factorials[18] {};
+    for (int k = 0; k < 18; ++k)
+    {
+        factorial *= k > 0 ? (double) k : 1.0;
+        factorials[k] = factorial;
+    }
+    for (int k = 0; k < 14; ++k)
+        c.exp[k] = 1.0 / factorials[k];
+    for (int j = 0; j < 9; ++j)
+    {
+        c.sine[j] = (j % 2 == 0 ? 1.0 : -1.0) / factorials[2 * j + 1];
+        c.cosine[j] = (j % 2 == 0 ? 1.0 : -1.0) / factorials[2 * j];
+    }
+    return c;
+}
+
+constexpr SeriesCoefficients series = makeSeries();
+
+// e^x in each lane, within a few ulps, for x from -700 to 700: x = n·ln 2 + r with |r| <= ln 2 / 2,
+// e^r by its series to r^13 and 2^n put into the exponent.
+BRISAL_FUSED inline __m256d expLanes (__m256d x) noexcept
+{
+    x = _mm256_min_pd (_mm256_max_pd (x, broadcast (-700.0)), broadcast (700.0));
+    const __m256d n = _mm256_round_pd (_mm256_mul_pd (x, broadcast (1.4426950408889634)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256d r = _mm256_fnmadd_pd (n, broadcast (1.90821492927058770002e-10), _mm256_fnmadd_pd (n, broadcast (6.93147180369123816490e-01), x));
+
+    __m256d sum = broadcast (series.exp[13]);
+    for (int k = 12; k >= 0; --k)
+        sum = _mm256_fmadd_pd (sum, r, broadcast (series.exp[k]));
+
+    const __m256i exponent = _mm256_add_epi64 (_mm256_cvtepi32_epi64 (_mm256_cvtpd_epi32 (n)), _mm256_set1_epi64x (1023));
+    return _mm256_mul_pd (sum, _mm256_castsi256_pd (_mm256_slli_epi64 (exponent, 52)));
+}
+
+// cos x in each lane, within a few ulps, for |x| up to some thousands: x = n·π/2 + r with |r| <= π/4,
+// then ±cos r or ±sin r by their series to the 17th power.
+BRISAL_FUSED inline __m256d cosLanes (__m256d x) noexcept
+{
+    const __m256d n = _mm256_round_pd (_mm256_mul_pd (x, broadcast (0.63661977236758134308)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256d r = _mm256_fnmadd_pd (n, broadcast (6.123233995736766e-17), _mm256_fnmadd_pd (n, broadcast (1.5707963267948966), x));
+    const __m256d r2 = _mm256_mul_pd (r, r);
+
+    // sin r = r·(1 − r²/3! + r⁴/5! − …), cos r = 1 − r²/2! + r⁴/4! − …
+    __m256d sine = broadcast (series.sine[8]), cosine = broadcast (series.cosine[8]);
+    for (int j = 7; j >= 0; --j)
+    {
+        sine = _mm256_fmadd_pd (sine, r2, broadcast (series.sine[j]));
+        cosine = _mm256_fmadd_pd (cosine, r2, broadcast (series.cosine[j]));
+    }
+    sine = _mm256_mul_pd (sine, r);
+
+    const __m256i quadrant = _mm256_cvtepi32_epi64 (_mm256_cvtpd_epi32 (n));
+    const __m256i one = _mm256_set1_epi64x (1), two = _mm256_set1_epi64x (2);
+    const __m256d useSine = _mm256_castsi256_pd (_mm256_cmpeq_epi64 (_mm256_and_si256 (quadrant, one), one));
+    const __m256d negate = _mm256_castsi256_pd (_mm256_cmpeq_epi64 (_mm256_and_si256 (_mm256_add_epi64 (quadrant, one), two), two));
+    const __m256d value = _mm256_blendv_pd (cosine, sine, useSine);
+    return _mm256_xor_pd (value, _mm256_and_pd (negate, broadcast (-0.0)));
+}
+
+
+// The check of the single design on the fitted zeros: whether the digital power |B|²/|A|² strays from
+// the prototype's by more than the fit tolerance below Nyquist, lifts above the prototype's peak by
+// more than the lift tolerance, or is not finite. Lanes set in the result miss.
+BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const Lanes (&polynomial)[6], __m256d pDc, __m256d pNyquist,
+                                      __m256d pCross, __m256d inverseFrequency, __m256d b0, __m256d b1, __m256d b2) noexcept
+{
+    const __m256d zero = _mm256_setzero_pd(), tiny = broadcast (1.0e-30);
+    const __m256d sumPlus = _mm256_add_pd (_mm256_add_pd (b0, b1), b2), sumMinus = _mm256_add_pd (_mm256_sub_pd (b0, b1), b2);
+    const __m256d bDc = _mm256_mul_pd (sumPlus, sumPlus), bNyquist = _mm256_mul_pd (sumMinus, sumMinus);
+    const __m256d bCross = _mm256_mul_pd (broadcast (4.0), _mm256_mul_pd (b0, b2));
+    const __m256d floor = broadcast (checkFloor), fit = broadcast (fitRatio), fitFloor = broadcast (checkFloor * fitRatio);
+    const __m256d largest = broadcast (std::numeric_limits<double>::max());
+    const __m256d n2 = load (polynomial[0]), n1 = load (polynomial[1]), n0 = load (polynomial[2]);
+    const __m256d d2 = load (polynomial[3]), d1 = load (polynomial[4]), d0 = load (polynomial[5]);
+
+    auto powerAt = [&] (__m256d x) BRISAL_FUSED
+    {
+        const __m256d x2 = _mm256_mul_pd (x, x);
+        const __m256d nr = _mm256_fnmadd_pd (n2, x2, n0), ni = _mm256_mul_pd (n1, x);
+        const __m256d dr = _mm256_fnmadd_pd (d2, x2, d0), di = _mm256_mul_pd (d1, x);
+        return _mm256_div_pd (_mm256_fmadd_pd (ni, ni, _mm256_mul_pd (nr, nr)), _mm256_fmadd_pd (di, di, _mm256_mul_pd (dr, dr)));
+    };
+
+    // The prototype's peak on the grid or at its own frequency, and how high the digital power
+    // |B|² / |A|² rises anywhere on the grid.
+    __m256d peak = _mm256_max_pd (powerAt (broadcast (1.0)), tiny);
+    __m256d misses = zero, highest = zero;
+
+    for (size_t k = 0; k < (size_t) matchGridSize; ++k)
+    {
+        const __m256d phi0 = broadcast (grid.phi0[k]), phi1 = broadcast (grid.s[k]), phi2 = broadcast (grid.phi2[k]);
+        const __m256d zeros = _mm256_fnmadd_pd (bCross, phi2, _mm256_fmadd_pd (bNyquist, phi1, _mm256_mul_pd (bDc, phi0)));
+        const __m256d poles = _mm256_fnmadd_pd (pCross, phi2, _mm256_fmadd_pd (pNyquist, phi1, _mm256_mul_pd (pDc, phi0)));
+        const __m256d power = powerAt (_mm256_mul_pd (broadcast (grid.responseFrequency[k]), inverseFrequency));
+        peak = _mm256_max_pd (_mm256_max_pd (power, tiny), peak);
+        highest = _mm256_max_pd (_mm256_div_pd (zeros, poles), highest);
+
+        const __m256d p = _mm256_max_pd (power, floor);
+        const __m256d pp = _mm256_mul_pd (p, poles);
+
+        // The last point is Nyquist itself, where a matched design cannot follow the prototype: only
+        // its lift counts there.
+        if (k + 1 < (size_t) matchGridSize)
+        {
+            misses = _mm256_or_pd (misses, whereGreater (zeros, _mm256_mul_pd (fit, pp)));
+            misses = _mm256_or_pd (misses, _mm256_and_pd (whereGreater (pp, _mm256_mul_pd (zeros, fit)), whereGreater (p, fitFloor)));
+        }
+        misses = _mm256_or_pd (misses, _mm256_cmp_pd (poles, zero, _CMP_NGT_UQ));
+        misses = _mm256_or_pd (misses, _mm256_cmp_pd (zeros, largest, _CMP_NLE_UQ));
+    }
+
+    return _mm256_or_pd (misses, whereGreater (highest, _mm256_mul_pd (peak, broadcast (liftRatio))));
+}
+} // namespace
+
+BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* requests, int count, BiquadCoeffs* results,
+                                   bool* done) noexcept
+{
+    // Per lane the request's amplitude, Q and frequency; what the prototypes need of them that takes a
+    // square root or a division is worked out for the four lanes at once.
+    Lanes amplitude, quality, frequency, logFrequency, fromLog;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const DesignRequest& r = requests[std::min (lane, count - 1)];
+        amplitude.v[lane] = r.amplitude;
+        quality.v[lane] = r.spec.q;
+        frequency.v[lane] = r.spec.frequency;
+        logFrequency.v[lane] = r.logFrequency;
+        fromLog.v[lane] = r.fromLogFrequency ? 1.0 : 0.0;
+    }
+    const __m256d zero = _mm256_setzero_pd();
+    _mm256_store_pd (frequency.v, _mm256_blendv_pd (load (frequency), expLanes (load (logFrequency)), whereGreater (load (fromLog), zero)));
+
+    const __m256d one = broadcast (1.0);
+    const __m256d a = load (amplitude), rootA = _mm256_sqrt_pd (a);
+    Lanes rootLanes, inverseQ, inverseA, inverseRootA, inverseFrequency;
+    _mm256_store_pd (rootLanes.v, rootA);
+    _mm256_store_pd (inverseQ.v, _mm256_div_pd (one, load (quality)));
+    _mm256_store_pd (inverseA.v, _mm256_div_pd (one, a));
+    _mm256_store_pd (inverseRootA.v, _mm256_div_pd (one, rootA));
+    _mm256_store_pd (inverseFrequency.v, _mm256_div_pd (one, load (frequency)));
+
+    // The prototype as N(s) / D(s) (n2, n1, n0, d2, d1, d0) and its denominator as s² + c·s + b.
+    Lanes polynomial[6], denominatorB, denominatorC;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const double av = amplitude.v[lane], ra = rootLanes.v[lane], iq = inverseQ.v[lane];
+        const double ia = inverseA.v[lane], ira = inverseRootA.v[lane];
+        double n[6] = { 0.0, 0.0, 1.0, 0.0, 0.0, 1.0 }, b = 1.0, c = 1.0;
+        switch (requests[std::min (lane, count - 1)].spec.type)
+        {
+            case BandType::lowShelf:  n[0] = av, n[1] = av * ra * iq, n[2] = av * av, n[3] = av, n[4] = ra * iq, b = ia, c = ira * iq; break;
+            case BandType::highShelf: n[0] = av * av, n[1] = av * ra * iq, n[2] = av, n[3] = 1.0, n[4] = ra * iq, n[5] = av, b = av, c = ra * iq; break;
+            case BandType::peak:      n[0] = 1.0, n[1] = av * iq, n[3] = 1.0, n[4] = ia * iq, c = ia * iq; break;
+            case BandType::lowPass:   n[3] = 1.0, n[4] = iq, c = iq; break;
+            case BandType::highPass:  n[0] = 1.0, n[2] = 0.0, n[3] = 1.0, n[4] = iq; break;
+        }
+        for (int j = 0; j < 6; ++j)
+            polynomial[j].v[lane] = n[j];
+        denominatorB.v[lane] = b;
+        denominatorC.v[lane] = c;
+    }
+
+    // Complex poles: a1 = −2·e^(σT)·cos(ωd·T), a2 = e^(2σT) with σ = −(c/2)·ω0, ωd = (√(4b − c²)/2)·ω0.
+    // Real ones: a1 = −(e^(p1·T) + e^(p2·T)), a2 = e^((p1 + p2)·T) with p = ((−c ∓ √(c² − 4b))/2)·ω0.
+    const __m256d b = load (denominatorB), c = load (denominatorC), half = broadcast (0.5);
+    const __m256d discriminant = _mm256_fnmadd_pd (broadcast (4.0), b, _mm256_mul_pd (c, c));
+    const __m256d isComplex = _mm256_cmp_pd (discriminant, _mm256_setzero_pd(), _CMP_LT_OQ);
+    const __m256d root = _mm256_sqrt_pd (_mm256_andnot_pd (broadcast (-0.0), discriminant));
+    const __m256d w0t = _mm256_mul_pd (broadcast (2.0 * pi / grid.sampleRate), load (frequency));
+    const __m256d negativeHalfC = _mm256_mul_pd (broadcast (-0.5), c), halfRoot = _mm256_mul_pd (half, root);
+    const __m256d firstExponent = _mm256_mul_pd (_mm256_blendv_pd (_mm256_sub_pd (negativeHalfC, halfRoot), negativeHalfC, isComplex), w0t);
+    const __m256d secondExponent = _mm256_andnot_pd (isComplex, _mm256_mul_pd (_mm256_add_pd (negativeHalfC, halfRoot), w0t));
+    const __m256d angle = _mm256_and_pd (isComplex, _mm256_mul_pd (halfRoot, w0t));
+
+    // |N|² = n0² + (n1² − 2·n0·n2)·x² + n2²·x⁴ at s = j·x, and the same for D.
+    const __m256d n2 = load (polynomial[0]), n1 = load (polynomial[1]), n0 = load (polynomial[2]);
+    const __m256d d2 = load (polynomial[3]), d1 = load (polynomial[4]), d0 = load (polynomial[5]);
+    const __m256d nx4 = _mm256_mul_pd (n2, n2), nx2 = _mm256_fnmadd_pd (_mm256_add_pd (n0, n0), n2, _mm256_mul_pd (n1, n1));
+    const __m256d nx0 = _mm256_mul_pd (n0, n0);
+    const __m256d dx4 = _mm256_mul_pd (d2, d2), dx2 = _mm256_fnmadd_pd (_mm256_add_pd (d0, d0), d2, _mm256_mul_pd (d1, d1));
+    const __m256d dx0 = _mm256_mul_pd (d0, d0);
+
+    const __m256d first = expLanes (firstExponent), second = expLanes (secondExponent);
+    const __m256d poleA1 = _mm256_blendv_pd (_mm256_xor_pd (_mm256_add_pd (first, second), broadcast (-0.0)),
+                                             _mm256_mul_pd (broadcast (-2.0), _mm256_mul_pd (first, cosLanes (angle))), isComplex);
+    const __m256d poleA2 = _mm256_blendv_pd (_mm256_mul_pd (first, second), _mm256_mul_pd (first, first), isComplex);
+
+    // |A|² = pDc·φ0 + pNyquist·φ1 − pCross·φ2.
+    const __m256d sumPlus = _mm256_add_pd (_mm256_add_pd (broadcast (1.0), poleA1), poleA2);
+    const __m256d sumMinus = _mm256_add_pd (_mm256_sub_pd (broadcast (1.0), poleA1), poleA2);
+    const __m256d pDc = _mm256_mul_pd (sumPlus, sumPlus), pNyquist = _mm256_mul_pd (sumMinus, sumMinus);
+    const __m256d pCross = _mm256_mul_pd (broadcast (4.0), poleA2);
+
+    // One pass down the grid: each lane's target |H|²·|A|², its rows (φ0, s, s²) weighted by w / target,
+    // and their normal equations. Every point must be in the fit (a target that vanishes leaves the lane to the
+    // single design), so no row is masked.
+    const __m256d invF = load (inverseFrequency), negligible = broadcast (negligibleTarget);
+    const __m256d invF2 = _mm256_mul_pd (invF, invF);
+    __m256d g00 = _mm256_setzero_pd(), g01 = g00, g02 = g00, g11 = g00, g12 = g00, g22 = g00;
+    __m256d r0 = g00, r1 = g00, r2 = g00;
+    __m256d allKept = _mm256_cmp_pd (one, one, _CMP_EQ_OQ);
+    double weightSquares = 0.0;
+
+    // The target is N·|A|² / D, so the row scale w / target is w·D / (N·|A|²); two points share one
+    // division: 1 / (t1·t2) times t2 is 1 / t1.
+    struct PointTerms
+    {
+        __m256d scaledTarget, weightedDenominator;
+    };
+    auto termsAt = [&] (size_t k) BRISAL_FUSED
+    {
+        const __m256d phi0 = broadcast (grid.phi0[k]), phi1 = broadcast (grid.s[k]), phi2 = broadcast (grid.phi2[k]);
+        const __m256d poles = _mm256_fnmadd_pd (pCross, phi2, _mm256_fmadd_pd (pNyquist, phi1, _mm256_mul_pd (pDc, phi0)));
+        const double f = grid.responseFrequency[k];
+        const __m256d x2 = _mm256_mul_pd (broadcast (f * f), invF2);
+        const __m256d numerator = _mm256_fmadd_pd (_mm256_fmadd_pd (nx4, x2, nx2), x2, nx0);
+        const __m256d denominator = _mm256_fmadd_pd (_mm256_fmadd_pd (dx4, x2, dx2), x2, dx0);
+        const __m256d scaledTarget = _mm256_mul_pd (numerator, poles);
+        allKept = _mm256_and_pd (allKept, whereGreater (scaledTarget, _mm256_mul_pd (negligible, denominator)));
+        return PointTerms { scaledTarget, _mm256_mul_pd (broadcast (grid.weight[k]), denominator) };
+    };
+    auto addRow = [&] (size_t k, __m256d scale) BRISAL_FUSED
+    {
+        const __m256d phi0 = broadcast (grid.phi0[k]), phi1 = broadcast (grid.s[k]), w = broadcast (grid.weight[k]);
+        const __m256d a0 = _mm256_mul_pd (scale, phi0), a1 = _mm256_mul_pd (scale, phi1), a2 = _mm256_mul_pd (a1, phi1);
+        g00 = _mm256_fmadd_pd (a0, a0, g00);
+        g01 = _mm256_fmadd_pd (a0, a1, g01);
+        g02 = _mm256_fmadd_pd (a0, a2, g02);
+        g11 = _mm256_fmadd_pd (a1, a1, g11);
+        g12 = _mm256_fmadd_pd (a1, a2, g12);
+        g22 = _mm256_fmadd_pd (a2, a2, g22);
+        r0 = _mm256_fmadd_pd (a0, w, r0);
+        r1 = _mm256_fmadd_pd (a1, w, r1);
+        r2 = _mm256_fmadd_pd (a2, w, r2);
+        weightSquares += grid.weight[k] * grid.weight[k];
+    };
+
+    for (size_t k = 0; k < (size_t) matchGridSize; k += 2)
+    {
+        const PointTerms first = termsAt (k), second = termsAt (k + 1);
+        const __m256d reciprocal = _mm256_div_pd (one, _mm256_mul_pd (first.scaledTarget, second.scaledTarget));
+        addRow (k, _mm256_mul_pd (first.weightedDenominator, _mm256_mul_pd (second.scaledTarget, reciprocal)));
+        addRow (k + 1, _mm256_mul_pd (second.weightedDenominator, _mm256_mul_pd (first.scaledTarget, reciprocal)));
+    }
+    const __m256d rightSquares = broadcast (weightSquares);
+
+    // Columns scaled to unit length, then L·D·Lᵀ of their 3 × 3 Gram matrix, every lane at once.
+    const __m256d s0 = _mm256_sqrt_pd (g00), s1 = _mm256_sqrt_pd (g11), s2 = _mm256_sqrt_pd (g22);
+    const __m256d i0 = _mm256_div_pd (one, s0), i1 = _mm256_div_pd (one, s1), i2 = _mm256_div_pd (one, s2);
+    const __m256d m01 = _mm256_mul_pd (g01, _mm256_mul_pd (i0, i1)), m02 = _mm256_mul_pd (g02, _mm256_mul_pd (i0, i2));
+    const __m256d m12 = _mm256_mul_pd (g12, _mm256_mul_pd (i1, i2));
+    const __m256d c0 = _mm256_mul_pd (r0, i0), c1 = _mm256_mul_pd (r1, i1), c2 = _mm256_mul_pd (r2, i2);
+
+    // D0 = 1 (a unit column), so l10 = m01 and l20 = m02.
+    const __m256d pivot1 = _mm256_fnmadd_pd (m01, m01, one);
+    const __m256d l21 = _mm256_div_pd (_mm256_fnmadd_pd (m02, m01, m12), pivot1);
+    const __m256d pivot2 = _mm256_fnmadd_pd (_mm256_mul_pd (l21, l21), pivot1, _mm256_fnmadd_pd (m02, m02, one));
+
+    const __m256d z1 = _mm256_fnmadd_pd (m01, c0, c1);
+    const __m256d z2 = _mm256_fnmadd_pd (l21, z1, _mm256_fnmadd_pd (m02, c0, c2));
+    const __m256d y2 = _mm256_div_pd (z2, pivot2);
+    const __m256d y1 = _mm256_fnmadd_pd (l21, y2, _mm256_div_pd (z1, pivot1));
+    const __m256d y0 = _mm256_fnmadd_pd (m02, y2, _mm256_fnmadd_pd (m01, y1, c0));
+    const __m256d x0 = _mm256_mul_pd (y0, i0), x1 = _mm256_mul_pd (y1, i1), x2 = _mm256_mul_pd (y2, i2);
+
+    // Back to the φ form: x0·φ0 + x1·s + x2·s² = B0·φ0 + B1·φ1 + B2·φ2 with B0 = x0, B1 = x1 + x2 and
+    // B2 = −x2 / 4.
+    const __m256d fit0 = x0, fit1 = _mm256_add_pd (x1, x2), fit2 = _mm256_mul_pd (broadcast (-0.25), x2);
+
+    // The zeros from the fitted magnitude, as the single design factors it.
+    const __m256d u = _mm256_sqrt_pd (_mm256_max_pd (fit0, zero)), v = _mm256_sqrt_pd (_mm256_max_pd (fit1, zero));
+    const __m256d wMean = _mm256_mul_pd (_mm256_add_pd (u, v), half);
+    const __m256d zeroDiscriminant = _mm256_fmadd_pd (wMean, wMean, fit2);
+    const __m256d b0 = _mm256_mul_pd (_mm256_add_pd (wMean, _mm256_sqrt_pd (_mm256_max_pd (zeroDiscriminant, zero))), half);
+    const __m256d b1 = _mm256_mul_pd (_mm256_sub_pd (u, v), half);
+    const __m256d b2 = _mm256_div_pd (fit2, _mm256_mul_pd (broadcast (-4.0), b0));
+
+    // Lanes the normal equations answer as exactly as the orthogonal solve: every point in the fit, a
+    // well-kept pivot, zeros clear of the unit circle, a positive and finite b0.
+    const __m256d pivotFloor = broadcast (smallestPivot);
+    __m256d answered = allKept;
+    answered = _mm256_and_pd (answered, whereGreater (pivot1, pivotFloor));
+    answered = _mm256_and_pd (answered, whereGreater (pivot2, pivotFloor));
+    answered = _mm256_and_pd (answered, _mm256_cmp_pd (fit0, zero, _CMP_GE_OQ));
+    answered = _mm256_and_pd (answered, _mm256_cmp_pd (fit1, zero, _CMP_GE_OQ));
+    answered = _mm256_and_pd (answered, whereGreater (zeroDiscriminant, _mm256_mul_pd (broadcast (smallestZeroMargin), _mm256_mul_pd (wMean, wMean))));
+    answered = _mm256_and_pd (answered, whereGreater (b0, zero));
+    answered = _mm256_and_pd (answered, _mm256_cmp_pd (b2, b2, _CMP_ORD_Q));
+
+    // The weighted residual at a point is w·(|B|²/target − 1); its squared length is
+    // b·b − 2·x·r + x·G·x for the fit x. Where the zeros factor exactly, every point is in the fit and
+    // the length is below this bound, each point lies within 0.58 % of the prototype's power, and
+    // within 5.8 % at Nyquist (weighted a tenth): inside the lift tolerance of 0.25 dB (5.93 %), which
+    // binds there, and far inside the fit tolerance, so the check could only pass.
+    constexpr double provenResidual = 0.0058;
+    const __m256d two = broadcast (2.0);
+    const __m256d xr = _mm256_fmadd_pd (x2, r2, _mm256_fmadd_pd (x1, r1, _mm256_mul_pd (x0, r0)));
+    const __m256d gx0 = _mm256_fmadd_pd (g02, x2, _mm256_fmadd_pd (g01, x1, _mm256_mul_pd (g00, x0)));
+    const __m256d gx1 = _mm256_fmadd_pd (g12, x2, _mm256_fmadd_pd (g11, x1, _mm256_mul_pd (g01, x0)));
+    const __m256d gx2 = _mm256_fmadd_pd (g22, x2, _mm256_fmadd_pd (g12, x1, _mm256_mul_pd (g02, x0)));
+    const __m256d xgx = _mm256_fmadd_pd (x2, gx2, _mm256_fmadd_pd (x1, gx1, _mm256_mul_pd (x0, gx0)));
+    const __m256d residualSquares = _mm256_add_pd (_mm256_fnmadd_pd (two, xr, rightSquares), xgx);
+    const __m256d proven = whereGreater (broadcast (provenResidual * provenResidual), residualSquares);
+
+    const int answeredLanes = _mm256_movemask_pd (answered);
+    int missedLanes = 0;
+    if ((answeredLanes & ~_mm256_movemask_pd (proven) & ((1 << count) - 1)) != 0)
+        missedLanes = _mm256_movemask_pd (missesPrototype (grid, polynomial, pDc, pNyquist, pCross, invF, b0, b1, b2));
+
+    Lanes designed[3], a1s, a2s;
+    _mm256_store_pd (a1s.v, poleA1);
+    _mm256_store_pd (a2s.v, poleA2);
+    _mm256_store_pd (designed[0].v, b0);
+    _mm256_store_pd (designed[1].v, b1);
+    _mm256_store_pd (designed[2].v, b2);
+    _mm256_zeroupper();
+
+    for (int lane = 0; lane < count; ++lane)
+    {
+        done[lane] = (answeredLanes & (1 << lane)) != 0;
+        if (! done[lane])
+            continue;
+
+        if ((missedLanes & (1 << lane)) != 0)
+        {
+            FilterSpec spec = requests[lane].spec;
+            spec.frequency = frequency.v[lane];
+            results[lane] = designBilinear (grid.sampleRate, spec);
+        }
+        else
+        {
+            results[lane] = { designed[0].v[lane], designed[1].v[lane], designed[2].v[lane], a1s.v[lane], a2s.v[lane] };
+        }
+    }
+}
+} // namespace brisal::detail
+#endif
