@@ -55,13 +55,31 @@ void computeAutoGainWeights (std::span<double, autoGainPoints> frequencies, std:
 float computeAutoGainOffsetDb (const EngineSettings& settings, std::span<const double, autoGainPoints> frequencies,
                                std::span<const double, autoGainPoints> weights)
 {
+    SidePower sideA, sideB;
+    return computeAutoGainOffsetDb (settings, frequencies, weights, sideA, sideB);
+}
+
+float computeAutoGainOffsetDb (const EngineSettings& settings, std::span<const double, autoGainPoints> frequencies,
+                               std::span<const double, autoGainPoints> weights, SidePower& sideA, SidePower& sideB)
+{
     if (! settings.eqIn)
         return 0.0f;
 
+    auto powerOf = [&] (SidePower& side, const BandSettings& bands)
+    {
+        if (! side.isValid || ! (side.settings == bands))
+        {
+            side.settings = bands;
+            side.power = weightedPowerGain (bands, frequencies, weights);
+            side.isValid = true;
+        }
+        return side.power;
+    };
+
     const double t = sideAShare (settings.stereoMode);
     const double u = 1.0 - t;
-    const double powerA = weightedPowerGain (settings.sideA, frequencies, weights);
-    const double powerB = u > 0.0 ? weightedPowerGain (settings.sideB, frequencies, weights) : 0.0;
+    const double powerA = powerOf (sideA, settings.sideA);
+    const double powerB = u > 0.0 ? powerOf (sideB, settings.sideB) : 0.0;
     const double total = u * powerB + t * powerA;
 
     // A curve that takes every weighted frequency down to nothing would give an infinite boost: the clamp

@@ -17,4 +17,17 @@ void computeAutoGainWeights (std::span<double, autoGainPoints> frequencies, std:
 // The correction for these settings: 0 with EQ in off or a flat result, else within ±18 dB.
 float computeAutoGainOffsetDb (const EngineSettings& settings, std::span<const double, autoGainPoints> frequencies,
                                std::span<const double, autoGainPoints> weights);
+
+// One side's weighted power with the settings it came from: a change on one side leaves the other
+// side's sum as it was.
+struct SidePower
+{
+    BandSettings settings;
+    double power = 1.0;
+    bool isValid = false;
+};
+
+// The same correction, reusing a side's weighted power while that side's settings stay the same.
+float computeAutoGainOffsetDb (const EngineSettings& settings, std::span<const double, autoGainPoints> frequencies,
+                               std::span<const double, autoGainPoints> weights, SidePower& sideA, SidePower& sideB);
 } // namespace brisal

@@ -236,7 +236,8 @@ void BrisalProcessor::updateFilters() noexcept
 
     appliedSettings = settings;
     appliedValid = true;
-    autoGainOffsetDb = brisal::computeAutoGainOffsetDb (settings, autoGainFrequencies, autoGainWeights);
+    autoGainOffsetDb = brisal::computeAutoGainOffsetDb (settings, autoGainFrequencies, autoGainWeights, autoGainSideA,
+                                                        autoGainSideB);
 }
 
 void BrisalProcessor::updateGainTargets() noexcept

@@ -131,6 +131,7 @@ private:
     brisal::EngineSettings appliedSettings;
     bool appliedValid = false;
     float autoGainOffsetDb = 0.0f;
+    brisal::SidePower autoGainSideA, autoGainSideB;
 
     // 10^(dB / 20), or 0 at -100 dB and below, worked out again only when the decibels change: the
     // output and auto-gain targets are read every block but move rarely.

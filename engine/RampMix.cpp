@@ -17,7 +17,7 @@ namespace
 {
 // Short enough that the next chunk's ramp values (a chain of dependent operations) are worked out while
 // the previous chunk is still being mixed.
-constexpr int kMixChunk = 16;
+constexpr int kMixChunk = 32;
 
 struct Factors
 {

@@ -134,3 +134,33 @@ TEST (AutoGain, CurvePowerIsTheDecibelCurveWithEveryTermFloored)
         }
     }
 }
+
+TEST (AutoGain, KeptSidePowersGiveTheOffsetOfAFreshComputation)
+{
+    // A run of settings as a user makes them: one side at a time, the mode, EQ in off and on again.
+    struct Step
+    {
+        int mode;
+        bool eqIn;
+        double midFreqA, midGainA, lowGainB;
+    };
+    const Step steps[] = {
+        { stereoModeLr, true, 1000.0, 6.0, -3.0 }, { stereoModeLr, true, 3000.0, 6.0, -3.0 },
+        { stereoModeLr, true, 3000.0, 6.0, 9.0 },  { stereoModeMs, true, 3000.0, 6.0, 9.0 },
+        { stereoModeSt, true, 300.0, 6.0, 9.0 },   { stereoModeLr, false, 300.0, -12.0, 9.0 },
+        { stereoModeLr, true, 300.0, -12.0, 9.0 }, { stereoModeLr, true, 300.0, -12.0, 0.0 },
+    };
+
+    const Tables t;
+    SidePower sideA, sideB;
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        EngineSettings s;
+        s.stereoMode = steps[i].mode;
+        s.eqIn = steps[i].eqIn;
+        s.sideA.midFreq = steps[i].midFreqA;
+        s.sideA.midGain = steps[i].midGainA;
+        s.sideB.lowGain = steps[i].lowGainB;
+        EXPECT_EQ (computeAutoGainOffsetDb (s, t.frequencies, t.weights, sideA, sideB), t.offset (s)) << "step " << i;
+    }
+}
