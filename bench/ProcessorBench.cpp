@@ -4,6 +4,7 @@
 // "speed" is seconds of audio per second of CPU (the real-time factor); CPU time per second of audio
 // is its inverse: time per block * (48000 / 512). The summary after the run gives the ratios.
 #include "engine/BrisalProcessor.h"
+#include "engine/BatchDesign.h"
 #include "engine/FilterDesign.h"
 
 #include <benchmark/benchmark.h>
@@ -116,6 +117,33 @@ void matchedDesignGlide (benchmark::State& state)
         benchmark::DoNotOptimize (coeffs);
         step = (step + 1) % steps;
     }
+}
+
+// The same glide as a ramp's chunk boundaries hand it to the EQ engine's run: 16 designs at a time,
+// their frequencies given as logarithms. Time per design.
+void batchedDesignGlide (benchmark::State& state)
+{
+    using namespace brisal;
+    MatchGrid grid;
+    buildMatchGrid (grid, kRate * (double) state.range (0));
+    constexpr int steps = 64, batch = 16;
+    const double gain = -4.0, q = effectiveBellQ (gain, 1.0), amplitude = gainAmplitude (gain);
+    DesignRequest requests[steps];
+    for (int i = 0; i < steps; ++i)
+    {
+        const double frequency = 300.0 * std::pow (10.0, (i < steps / 2 ? i : steps - 1 - i) / (steps / 2 - 1.0));
+        requests[i] = { { BandType::peak, 0.0, gain, q }, amplitude, true, std::log (frequency) };
+    }
+
+    BiquadCoeffs results[batch];
+    int start = 0;
+    for (auto _ : state)
+    {
+        designMatchedBiquads (grid, requests + start, results, batch);
+        benchmark::DoNotOptimize (results);
+        start = (start + batch) % steps;
+    }
+    state.SetItemsProcessed ((int64_t) state.iterations() * batch);
 }
 
 // The oversampler alone (up and down), the floor under everything the processor does at that factor.
@@ -331,6 +359,7 @@ BENCHMARK (processBlockAtFactor)
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (bareOversampler)->ArgName ("stages")->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (matchedDesignGlide)->ArgName ("rateFactor")->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kNanosecond);
+BENCHMARK (batchedDesignGlide)->ArgName ("rateFactor")->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kNanosecond);
 #if JUCE_PLUGINHOST_LV2
 BENCHMARK (referenceEq)->Unit (benchmark::kMicrosecond);
 #endif

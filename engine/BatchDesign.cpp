@@ -80,9 +80,9 @@ const double liftRatio = std::pow (10.0, 0.25 / 10.0);
 const double checkFloor = std::pow (10.0, -80.0 / 10.0);
 
 // The fit runs on the columns φ0, s and s² (the same magnitudes as φ0, φ1, φ2, whose last two nearly
-// coincide wherever s is small), scaled to unit length: their normal equations then give the
-// orthogonal solve's answer to rounding. A pivot this close to zero would not; such a fit is left to
-// the single design.
+// coincide wherever s is small): their normal equations then give the orthogonal solve's answer to
+// rounding. A pivot this small beside its diagonal entry would not; such a fit is left to the single
+// design.
 constexpr double smallestPivot = 1.0e-9;
 // Where the fitted zeros all but reach the unit circle the factoring's square root magnifies rounding:
 // such fits are left to the single design too.
@@ -134,9 +134,16 @@ BRISAL_FUSED inline __m256d expLanes (__m256d x) noexcept
     const __m256d n = _mm256_round_pd (_mm256_mul_pd (x, broadcast (1.4426950408889634)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     const __m256d r = _mm256_fnmadd_pd (n, broadcast (1.90821492927058770002e-10), _mm256_fnmadd_pd (n, broadcast (6.93147180369123816490e-01), x));
 
-    __m256d sum = broadcast (series.exp[13]);
-    for (int k = 12; k >= 0; --k)
-        sum = _mm256_fmadd_pd (sum, r, broadcast (series.exp[k]));
+    // Estrin's scheme: pairs of terms, then pairs of pairs, so that the chain of dependent steps is four
+    // deep instead of thirteen.
+    const auto& c = series.exp;
+    const __m256d r2 = _mm256_mul_pd (r, r), r4 = _mm256_mul_pd (r2, r2), r8 = _mm256_mul_pd (r4, r4);
+    auto pair = [r] (double low, double high) BRISAL_FUSED { return _mm256_fmadd_pd (broadcast (high), r, broadcast (low)); };
+    const __m256d q0 = pair (c[0], c[1]), q1 = pair (c[2], c[3]), q2 = pair (c[4], c[5]), q3 = pair (c[6], c[7]);
+    const __m256d q4 = pair (c[8], c[9]), q5 = pair (c[10], c[11]), q6 = pair (c[12], c[13]);
+    const __m256d low = _mm256_fmadd_pd (_mm256_fmadd_pd (q3, r2, q2), r4, _mm256_fmadd_pd (q1, r2, q0));
+    const __m256d high = _mm256_fmadd_pd (q6, r4, _mm256_fmadd_pd (q5, r2, q4));
+    const __m256d sum = _mm256_fmadd_pd (high, r8, low);
 
     const __m256i exponent = _mm256_add_epi64 (_mm256_cvtepi32_epi64 (_mm256_cvtpd_epi32 (n)), _mm256_set1_epi64x (1023));
     return _mm256_mul_pd (sum, _mm256_castsi256_pd (_mm256_slli_epi64 (exponent, 52)));
@@ -151,12 +158,17 @@ BRISAL_FUSED inline __m256d cosLanes (__m256d x) noexcept
     const __m256d r2 = _mm256_mul_pd (r, r);
 
     // sin r = r·(1 − r²/3! + r⁴/5! − …), cos r = 1 − r²/2! + r⁴/4! − …
-    __m256d sine = broadcast (series.sine[8]), cosine = broadcast (series.cosine[8]);
-    for (int j = 7; j >= 0; --j)
+    // Both in powers of u = r², by Estrin's scheme as the exponential.
+    const __m256d u2 = _mm256_mul_pd (r2, r2), u4 = _mm256_mul_pd (u2, u2), u8 = _mm256_mul_pd (u4, u4);
+    auto inPowersOfU = [r2, u2, u4, u8] (const double (&c)[9]) BRISAL_FUSED
     {
-        sine = _mm256_fmadd_pd (sine, r2, broadcast (series.sine[j]));
-        cosine = _mm256_fmadd_pd (cosine, r2, broadcast (series.cosine[j]));
-    }
+        auto pair = [r2] (double low, double high) BRISAL_FUSED { return _mm256_fmadd_pd (broadcast (high), r2, broadcast (low)); };
+        const __m256d low = _mm256_fmadd_pd (pair (c[2], c[3]), u2, pair (c[0], c[1]));
+        const __m256d high = _mm256_fmadd_pd (pair (c[6], c[7]), u2, pair (c[4], c[5]));
+        return _mm256_fmadd_pd (broadcast (c[8]), u8, _mm256_fmadd_pd (high, u4, low));
+    };
+    __m256d sine = inPowersOfU (series.sine);
+    const __m256d cosine = inPowersOfU (series.cosine);
     sine = _mm256_mul_pd (sine, r);
 
     const __m256i quadrant = _mm256_cvtepi32_epi64 (_mm256_cvtpd_epi32 (n));
@@ -168,10 +180,41 @@ BRISAL_FUSED inline __m256d cosLanes (__m256d x) noexcept
 }
 
 
+// The prototype of a type as N(s) / D(s), each n2·s² + n1·s + n0, and its denominator as s² + c·s + b,
+// from A = 10^(gain / 40), √A, 1/Q, 1/A and 1/√A in each lane.
+struct PrototypeLanes
+{
+    __m256d n2, n1, n0, d2, d1, d0, b, c;
+};
+
+BRISAL_FUSED inline PrototypeLanes prototypeLanes (BandType type, __m256d a, __m256d rootA, __m256d inverseQ, __m256d inverseA,
+                                                   __m256d inverseRootA) noexcept
+{
+    const __m256d one = _mm256_set1_pd (1.0), zero = _mm256_setzero_pd();
+    const __m256d rootAOverQ = _mm256_mul_pd (rootA, inverseQ);
+    switch (type)
+    {
+        case BandType::lowShelf:
+            return { a, _mm256_mul_pd (a, rootAOverQ), _mm256_mul_pd (a, a), a, rootAOverQ, one, inverseA, _mm256_mul_pd (inverseRootA, inverseQ) };
+        case BandType::highShelf:
+            return { _mm256_mul_pd (a, a), _mm256_mul_pd (a, rootAOverQ), a, one, rootAOverQ, a, a, rootAOverQ };
+        case BandType::peak:
+        {
+            const __m256d inverseAQ = _mm256_mul_pd (inverseA, inverseQ);
+            return { one, _mm256_mul_pd (a, inverseQ), one, one, inverseAQ, one, one, inverseAQ };
+        }
+        case BandType::lowPass:
+            return { zero, zero, one, one, inverseQ, one, one, inverseQ };
+        case BandType::highPass:
+            return { one, zero, zero, one, inverseQ, one, one, one };
+    }
+    return { zero, zero, one, zero, zero, one, one, one };
+}
+
 // The check of the single design on the fitted zeros: whether the digital power |B|²/|A|² strays from
 // the prototype's by more than the fit tolerance below Nyquist, lifts above the prototype's peak by
 // more than the lift tolerance, or is not finite. Lanes set in the result miss.
-BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const Lanes (&polynomial)[6], __m256d pDc, __m256d pNyquist,
+BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const PrototypeLanes& form, __m256d pDc, __m256d pNyquist,
                                       __m256d pCross, __m256d inverseFrequency, __m256d b0, __m256d b1, __m256d b2) noexcept
 {
     const __m256d zero = _mm256_setzero_pd(), tiny = broadcast (1.0e-30);
@@ -180,8 +223,7 @@ BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const Lanes (&polyn
     const __m256d bCross = _mm256_mul_pd (broadcast (4.0), _mm256_mul_pd (b0, b2));
     const __m256d floor = broadcast (checkFloor), fit = broadcast (fitRatio), fitFloor = broadcast (checkFloor * fitRatio);
     const __m256d largest = broadcast (std::numeric_limits<double>::max());
-    const __m256d n2 = load (polynomial[0]), n1 = load (polynomial[1]), n0 = load (polynomial[2]);
-    const __m256d d2 = load (polynomial[3]), d1 = load (polynomial[4]), d0 = load (polynomial[5]);
+    const __m256d n2 = form.n2, n1 = form.n1, n0 = form.n0, d2 = form.d2, d1 = form.d1, d0 = form.d0;
 
     auto powerAt = [&] (__m256d x) BRISAL_FUSED
     {
@@ -242,38 +284,42 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     _mm256_store_pd (frequency.v, _mm256_blendv_pd (load (frequency), expLanes (load (logFrequency)), whereGreater (load (fromLog), zero)));
 
     const __m256d one = broadcast (1.0);
-    const __m256d a = load (amplitude), rootA = _mm256_sqrt_pd (a);
-    Lanes rootLanes, inverseQ, inverseA, inverseRootA, inverseFrequency;
-    _mm256_store_pd (rootLanes.v, rootA);
-    _mm256_store_pd (inverseQ.v, _mm256_div_pd (one, load (quality)));
-    _mm256_store_pd (inverseA.v, _mm256_div_pd (one, a));
-    _mm256_store_pd (inverseRootA.v, _mm256_div_pd (one, rootA));
+    const __m256d a = load (amplitude), rootA = _mm256_sqrt_pd (a), inverseQ = _mm256_div_pd (one, load (quality));
+    const __m256d inverseA = _mm256_div_pd (one, a), inverseRootA = _mm256_div_pd (one, rootA);
+    Lanes inverseFrequency;
     _mm256_store_pd (inverseFrequency.v, _mm256_div_pd (one, load (frequency)));
 
-    // The prototype as N(s) / D(s) (n2, n1, n0, d2, d1, d0) and its denominator as s² + c·s + b.
-    Lanes polynomial[6], denominatorB, denominatorC;
-    for (int lane = 0; lane < 4; ++lane)
+    // The prototype as N(s) / D(s) and its denominator as s² + c·s + b. The lanes of a batch mostly
+    // redesign one section along its glide and share its type; otherwise each lane picks its own.
+    const auto type = requests[0].spec.type;
+    bool sameType = true;
+    for (int lane = 1; lane < count; ++lane)
+        sameType = sameType && requests[lane].spec.type == type;
+
+    PrototypeLanes form = sameType ? prototypeLanes (type, a, rootA, inverseQ, inverseA, inverseRootA) : PrototypeLanes {};
+    if (! sameType)
     {
-        const double av = amplitude.v[lane], ra = rootLanes.v[lane], iq = inverseQ.v[lane];
-        const double ia = inverseA.v[lane], ira = inverseRootA.v[lane];
-        double n[6] = { 0.0, 0.0, 1.0, 0.0, 0.0, 1.0 }, b = 1.0, c = 1.0;
-        switch (requests[std::min (lane, count - 1)].spec.type)
+        Lanes inputs[5], parts[8];
+        const __m256d vectors[5] = { a, rootA, inverseQ, inverseA, inverseRootA };
+        for (int j = 0; j < 5; ++j)
+            _mm256_store_pd (inputs[j].v, vectors[j]);
+
+        for (int lane = 0; lane < 4; ++lane)
         {
-            case BandType::lowShelf:  n[0] = av, n[1] = av * ra * iq, n[2] = av * av, n[3] = av, n[4] = ra * iq, b = ia, c = ira * iq; break;
-            case BandType::highShelf: n[0] = av * av, n[1] = av * ra * iq, n[2] = av, n[3] = 1.0, n[4] = ra * iq, n[5] = av, b = av, c = ra * iq; break;
-            case BandType::peak:      n[0] = 1.0, n[1] = av * iq, n[3] = 1.0, n[4] = ia * iq, c = ia * iq; break;
-            case BandType::lowPass:   n[3] = 1.0, n[4] = iq, c = iq; break;
-            case BandType::highPass:  n[0] = 1.0, n[2] = 0.0, n[3] = 1.0, n[4] = iq; break;
+            const auto f = prototypeLanes (requests[std::min (lane, count - 1)].spec.type, broadcast (inputs[0].v[lane]),
+                                           broadcast (inputs[1].v[lane]), broadcast (inputs[2].v[lane]),
+                                           broadcast (inputs[3].v[lane]), broadcast (inputs[4].v[lane]));
+            const __m256d values[8] = { f.n2, f.n1, f.n0, f.d2, f.d1, f.d0, f.b, f.c };
+            for (int j = 0; j < 8; ++j)
+                parts[j].v[lane] = _mm256_cvtsd_f64 (values[j]);
         }
-        for (int j = 0; j < 6; ++j)
-            polynomial[j].v[lane] = n[j];
-        denominatorB.v[lane] = b;
-        denominatorC.v[lane] = c;
+        form = { load (parts[0]), load (parts[1]), load (parts[2]), load (parts[3]),
+                 load (parts[4]), load (parts[5]), load (parts[6]), load (parts[7]) };
     }
 
     // Complex poles: a1 = −2·e^(σT)·cos(ωd·T), a2 = e^(2σT) with σ = −(c/2)·ω0, ωd = (√(4b − c²)/2)·ω0.
     // Real ones: a1 = −(e^(p1·T) + e^(p2·T)), a2 = e^((p1 + p2)·T) with p = ((−c ∓ √(c² − 4b))/2)·ω0.
-    const __m256d b = load (denominatorB), c = load (denominatorC), half = broadcast (0.5);
+    const __m256d b = form.b, c = form.c, half = broadcast (0.5);
     const __m256d discriminant = _mm256_fnmadd_pd (broadcast (4.0), b, _mm256_mul_pd (c, c));
     const __m256d isComplex = _mm256_cmp_pd (discriminant, _mm256_setzero_pd(), _CMP_LT_OQ);
     const __m256d root = _mm256_sqrt_pd (_mm256_andnot_pd (broadcast (-0.0), discriminant));
@@ -284,14 +330,15 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const __m256d angle = _mm256_and_pd (isComplex, _mm256_mul_pd (halfRoot, w0t));
 
     // |N|² = n0² + (n1² − 2·n0·n2)·x² + n2²·x⁴ at s = j·x, and the same for D.
-    const __m256d n2 = load (polynomial[0]), n1 = load (polynomial[1]), n0 = load (polynomial[2]);
-    const __m256d d2 = load (polynomial[3]), d1 = load (polynomial[4]), d0 = load (polynomial[5]);
+    const __m256d n2 = form.n2, n1 = form.n1, n0 = form.n0, d2 = form.d2, d1 = form.d1, d0 = form.d0;
     const __m256d nx4 = _mm256_mul_pd (n2, n2), nx2 = _mm256_fnmadd_pd (_mm256_add_pd (n0, n0), n2, _mm256_mul_pd (n1, n1));
     const __m256d nx0 = _mm256_mul_pd (n0, n0);
     const __m256d dx4 = _mm256_mul_pd (d2, d2), dx2 = _mm256_fnmadd_pd (_mm256_add_pd (d0, d0), d2, _mm256_mul_pd (d1, d1));
     const __m256d dx0 = _mm256_mul_pd (d0, d0);
 
-    const __m256d first = expLanes (firstExponent), second = expLanes (secondExponent);
+    // Bells and shelves mostly have complex poles: the second exponential only for real ones.
+    const __m256d first = expLanes (firstExponent);
+    const __m256d second = _mm256_movemask_pd (isComplex) == 15 ? _mm256_setzero_pd() : expLanes (secondExponent);
     const __m256d poleA1 = _mm256_blendv_pd (_mm256_xor_pd (_mm256_add_pd (first, second), broadcast (-0.0)),
                                              _mm256_mul_pd (broadcast (-2.0), _mm256_mul_pd (first, cosLanes (angle))), isComplex);
     const __m256d poleA2 = _mm256_blendv_pd (_mm256_mul_pd (first, second), _mm256_mul_pd (first, first), isComplex);
@@ -307,13 +354,11 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     // single design), so no row is masked.
     const __m256d invF = load (inverseFrequency), negligible = broadcast (negligibleTarget);
     const __m256d invF2 = _mm256_mul_pd (invF, invF);
-    __m256d g00 = _mm256_setzero_pd(), g01 = g00, g02 = g00, g11 = g00, g12 = g00, g22 = g00;
-    __m256d r0 = g00, r1 = g00, r2 = g00;
     __m256d allKept = _mm256_cmp_pd (one, one, _CMP_EQ_OQ);
-    double weightSquares = 0.0;
 
-    // The target is N·|A|² / D, so the row scale w / target is w·D / (N·|A|²); two points share one
-    // division: 1 / (t1·t2) times t2 is 1 / t1.
+    // First the row scales, w / target = w·D / (N·|A|²), two points sharing one division: 1 / (t1·t2)
+    // times t2 is 1 / t1. Then the normal equations from them, in a loop of their own so that its nine
+    // sums stay in registers.
     struct PointTerms
     {
         __m256d scaledTarget, weightedDenominator;
@@ -330,8 +375,22 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
         allKept = _mm256_and_pd (allKept, whereGreater (scaledTarget, _mm256_mul_pd (negligible, denominator)));
         return PointTerms { scaledTarget, _mm256_mul_pd (broadcast (grid.weight[k]), denominator) };
     };
-    auto addRow = [&] (size_t k, __m256d scale) BRISAL_FUSED
+
+    alignas (32) double rowScales[matchGridSize][4];
+    for (size_t k = 0; k < (size_t) matchGridSize; k += 2)
     {
+        const PointTerms even = termsAt (k), odd = termsAt (k + 1);
+        const __m256d reciprocal = _mm256_div_pd (one, _mm256_mul_pd (even.scaledTarget, odd.scaledTarget));
+        _mm256_store_pd (rowScales[k], _mm256_mul_pd (even.weightedDenominator, _mm256_mul_pd (odd.scaledTarget, reciprocal)));
+        _mm256_store_pd (rowScales[k + 1], _mm256_mul_pd (odd.weightedDenominator, _mm256_mul_pd (even.scaledTarget, reciprocal)));
+    }
+
+    __m256d g00 = _mm256_setzero_pd(), g01 = g00, g02 = g00, g11 = g00, g12 = g00, g22 = g00;
+    __m256d r0 = g00, r1 = g00, r2 = g00;
+    double weightSquares = 0.0;
+    for (size_t k = 0; k < (size_t) matchGridSize; ++k)
+    {
+        const __m256d scale = _mm256_load_pd (rowScales[k]);
         const __m256d phi0 = broadcast (grid.phi0[k]), phi1 = broadcast (grid.s[k]), w = broadcast (grid.weight[k]);
         const __m256d a0 = _mm256_mul_pd (scale, phi0), a1 = _mm256_mul_pd (scale, phi1), a2 = _mm256_mul_pd (a1, phi1);
         g00 = _mm256_fmadd_pd (a0, a0, g00);
@@ -343,36 +402,25 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
         r0 = _mm256_fmadd_pd (a0, w, r0);
         r1 = _mm256_fmadd_pd (a1, w, r1);
         r2 = _mm256_fmadd_pd (a2, w, r2);
-        weightSquares += grid.weight[k] * grid.weight[k];
-    };
-
-    for (size_t k = 0; k < (size_t) matchGridSize; k += 2)
-    {
-        const PointTerms first = termsAt (k), second = termsAt (k + 1);
-        const __m256d reciprocal = _mm256_div_pd (one, _mm256_mul_pd (first.scaledTarget, second.scaledTarget));
-        addRow (k, _mm256_mul_pd (first.weightedDenominator, _mm256_mul_pd (second.scaledTarget, reciprocal)));
-        addRow (k + 1, _mm256_mul_pd (second.weightedDenominator, _mm256_mul_pd (first.scaledTarget, reciprocal)));
     }
+    for (const double w : grid.weight)
+        weightSquares += w * w;
     const __m256d rightSquares = broadcast (weightSquares);
 
-    // Columns scaled to unit length, then L·D·Lᵀ of their 3 × 3 Gram matrix, every lane at once.
-    const __m256d s0 = _mm256_sqrt_pd (g00), s1 = _mm256_sqrt_pd (g11), s2 = _mm256_sqrt_pd (g22);
-    const __m256d i0 = _mm256_div_pd (one, s0), i1 = _mm256_div_pd (one, s1), i2 = _mm256_div_pd (one, s2);
-    const __m256d m01 = _mm256_mul_pd (g01, _mm256_mul_pd (i0, i1)), m02 = _mm256_mul_pd (g02, _mm256_mul_pd (i0, i2));
-    const __m256d m12 = _mm256_mul_pd (g12, _mm256_mul_pd (i1, i2));
-    const __m256d c0 = _mm256_mul_pd (r0, i0), c1 = _mm256_mul_pd (r1, i1), c2 = _mm256_mul_pd (r2, i2);
+    // L·D·Lᵀ of the 3 × 3 Gram matrix, every lane at once. A pivot over its diagonal entry is the pivot
+    // the columns would give scaled to unit length, so no scaling is needed to judge them.
+    const __m256d pivot0 = g00, inversePivot0 = _mm256_div_pd (one, pivot0);
+    const __m256d l10 = _mm256_mul_pd (g01, inversePivot0), l20 = _mm256_mul_pd (g02, inversePivot0);
+    const __m256d pivot1 = _mm256_fnmadd_pd (l10, g01, g11), inversePivot1 = _mm256_div_pd (one, pivot1);
+    const __m256d l21 = _mm256_mul_pd (_mm256_fnmadd_pd (l20, g01, g12), inversePivot1);
+    const __m256d pivot2 = _mm256_fnmadd_pd (_mm256_mul_pd (l21, l21), pivot1, _mm256_fnmadd_pd (l20, g02, g22));
+    const __m256d inversePivot2 = _mm256_div_pd (one, pivot2);
 
-    // D0 = 1 (a unit column), so l10 = m01 and l20 = m02.
-    const __m256d pivot1 = _mm256_fnmadd_pd (m01, m01, one);
-    const __m256d l21 = _mm256_div_pd (_mm256_fnmadd_pd (m02, m01, m12), pivot1);
-    const __m256d pivot2 = _mm256_fnmadd_pd (_mm256_mul_pd (l21, l21), pivot1, _mm256_fnmadd_pd (m02, m02, one));
-
-    const __m256d z1 = _mm256_fnmadd_pd (m01, c0, c1);
-    const __m256d z2 = _mm256_fnmadd_pd (l21, z1, _mm256_fnmadd_pd (m02, c0, c2));
-    const __m256d y2 = _mm256_div_pd (z2, pivot2);
-    const __m256d y1 = _mm256_fnmadd_pd (l21, y2, _mm256_div_pd (z1, pivot1));
-    const __m256d y0 = _mm256_fnmadd_pd (m02, y2, _mm256_fnmadd_pd (m01, y1, c0));
-    const __m256d x0 = _mm256_mul_pd (y0, i0), x1 = _mm256_mul_pd (y1, i1), x2 = _mm256_mul_pd (y2, i2);
+    const __m256d z1 = _mm256_fnmadd_pd (l10, r0, r1);
+    const __m256d z2 = _mm256_fnmadd_pd (l21, z1, _mm256_fnmadd_pd (l20, r0, r2));
+    const __m256d x2 = _mm256_mul_pd (z2, inversePivot2);
+    const __m256d x1 = _mm256_fnmadd_pd (l21, x2, _mm256_mul_pd (z1, inversePivot1));
+    const __m256d x0 = _mm256_fnmadd_pd (l20, x2, _mm256_fnmadd_pd (l10, x1, _mm256_mul_pd (r0, inversePivot0)));
 
     // Back to the φ form: x0·φ0 + x1·s + x2·s² = B0·φ0 + B1·φ1 + B2·φ2 with B0 = x0, B1 = x1 + x2 and
     // B2 = −x2 / 4.
@@ -390,8 +438,8 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     // well-kept pivot, zeros clear of the unit circle, a positive and finite b0.
     const __m256d pivotFloor = broadcast (smallestPivot);
     __m256d answered = allKept;
-    answered = _mm256_and_pd (answered, whereGreater (pivot1, pivotFloor));
-    answered = _mm256_and_pd (answered, whereGreater (pivot2, pivotFloor));
+    answered = _mm256_and_pd (answered, whereGreater (pivot1, _mm256_mul_pd (pivotFloor, g11)));
+    answered = _mm256_and_pd (answered, whereGreater (pivot2, _mm256_mul_pd (pivotFloor, g22)));
     answered = _mm256_and_pd (answered, _mm256_cmp_pd (fit0, zero, _CMP_GE_OQ));
     answered = _mm256_and_pd (answered, _mm256_cmp_pd (fit1, zero, _CMP_GE_OQ));
     answered = _mm256_and_pd (answered, whereGreater (zeroDiscriminant, _mm256_mul_pd (broadcast (smallestZeroMargin), _mm256_mul_pd (wMean, wMean))));
@@ -416,7 +464,7 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const int answeredLanes = _mm256_movemask_pd (answered);
     int missedLanes = 0;
     if ((answeredLanes & ~_mm256_movemask_pd (proven) & ((1 << count) - 1)) != 0)
-        missedLanes = _mm256_movemask_pd (missesPrototype (grid, polynomial, pDc, pNyquist, pCross, invF, b0, b1, b2));
+        missedLanes = _mm256_movemask_pd (missesPrototype (grid, form, pDc, pNyquist, pCross, invF, b0, b1, b2));
 
     Lanes designed[3], a1s, a2s;
     _mm256_store_pd (a1s.v, poleA1);

@@ -218,17 +218,22 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
                 continue;
 
             const bool hasAmplitude = section.type != BandType::lowPass && section.type != BandType::highPass;
-            DesignRequest request { spec, hasAmplitude ? section.derivedAmplitude : 1.0, true, logFrequency };
+            const double amplitude = hasAmplitude ? section.derivedAmplitude : 1.0;
             if (deferringDesigns)
             {
+                auto& request = deferredRequests[(size_t) numDeferred];
+                request.spec = spec;
+                request.amplitude = amplitude;
+                request.fromLogFrequency = true;
+                request.logFrequency = logFrequency;
                 section.deferredDesign = numDeferred;
-                deferredSections[(size_t) numDeferred] = &section;
-                deferredRequests[(size_t) numDeferred++] = request;
+                deferredSections[(size_t) numDeferred++] = &section;
             }
             else
             {
-                request.spec.frequency = std::exp (logFrequency);
-                section.coeffs = designMatchedBiquad (grid, request.spec, request.amplitude);
+                FilterSpec designed = spec;
+                designed.frequency = std::exp (logFrequency);
+                section.coeffs = designMatchedBiquad (grid, designed, amplitude);
             }
             section.designedSpec = spec;
             section.designedLogFrequency = logFrequency;

@@ -60,6 +60,20 @@ TEST (BatchDesign, MatchesTheSingleDesignAtEveryRate)
         std::vector<BiquadCoeffs> batched (requests.size());
         designMatchedBiquads (grid, requests.data(), batched.data(), (int) requests.size());
 
+        // The same requests in a scattered order, so that the lanes of most batches hold different types.
+        std::vector<DesignRequest> scattered;
+        for (size_t j = 0; j < requests.size(); ++j)
+            scattered.push_back (requests[(j * 7919) % requests.size()]);
+        std::vector<BiquadCoeffs> scatteredResults (requests.size());
+        designMatchedBiquads (grid, scattered.data(), scatteredResults.data(), (int) scattered.size());
+        for (size_t j = 0; j < requests.size(); ++j)
+        {
+            const auto& c = scatteredResults[j];
+            const auto& expected = batched[(j * 7919) % requests.size()];
+            EXPECT_NEAR (c.b0, expected.b0, 1.0e-12 * std::abs (expected.b0) + 1.0e-15) << rate << " Hz, scattered " << j;
+            EXPECT_NEAR (c.a1, expected.a1, 1.0e-12 * std::abs (expected.a1) + 1.0e-15) << rate << " Hz, scattered " << j;
+        }
+
         int inLanes = 0, bilinear = 0;
         double worstDb = 0.0;
         for (size_t i = 0; i < requests.size(); ++i)
