@@ -175,8 +175,9 @@ FilterSpec EqEngine::sectionShape (FilterSection& section) const
     return spec;
 }
 
-void EqEngine::updateCoefficients (bool onlyMovedSections)
+bool EqEngine::updateCoefficients (bool onlyMovedSections)
 {
+    bool activityChanged = false;
     for (int sideIndex = 0; sideIndex < numSides; ++sideIndex)
     {
         for (int k = 0; k < numSections; ++k)
@@ -204,6 +205,7 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
                 }
             }
 
+            activityChanged = activityChanged || isActive != section.active;
             section.active = isActive;
 
             // Side B is not heard in ST; the mode switch redesigns every section before it is.
@@ -241,24 +243,29 @@ void EqEngine::updateCoefficients (bool onlyMovedSections)
             ++section.designCount;
         }
     }
+    return activityChanged;
+}
+
+bool EqEngine::advanceSection (FilterSection& section) noexcept
+{
+    bool stillRamping = false;
+    for (auto* ramp : { &section.logFrequency, &section.logQ, &section.gainDb })
+        if (ramp->isSmoothing())
+        {
+            ramp->skip (chunkSize);
+            section.hasMoved = true;
+            stillRamping = stillRamping || ramp->isSmoothing();
+        }
+    return stillRamping;
 }
 
 bool EqEngine::advanceRamps() noexcept
 {
     bool stillRamping = false;
     for (int sideIndex = 0; sideIndex < numSides; ++sideIndex)
-    {
-        bool sideRamps = false;
         for (auto& section : sections[(size_t) sideIndex])
-            for (auto* ramp : { &section.logFrequency, &section.logQ, &section.gainDb })
-                if (ramp->isSmoothing())
-                {
-                    ramp->skip (chunkSize);
-                    section.hasMoved = true;
-                    sideRamps = sideRamps || ramp->isSmoothing();
-                }
-        stillRamping = stillRamping || (sideRamps && (sideIndex == 0 || usesSideB()));
-    }
+            if (advanceSection (section) && (sideIndex == 0 || usesSideB()))
+                stillRamping = true;
     return stillRamping;
 }
 
@@ -399,6 +406,18 @@ int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
     int done = 0;
     bool ramping = isRamping();
 
+    // Targets change only between calls, so only the sections gliding now can move during the run.
+    FilterSection* moving[numSides * numSections];
+    bool movingIsHeard[numSides * numSections];
+    int numMoving = 0;
+    for (int sideIndex = 0; sideIndex < numSides; ++sideIndex)
+        for (auto& section : sections[(size_t) sideIndex])
+            if (section.logFrequency.isSmoothing() || section.logQ.isSmoothing() || section.gainDb.isSmoothing())
+            {
+                moving[numMoving] = &section;
+                movingIsHeard[numMoving++] = sideIndex == 0 || usesSideB();
+            }
+
     for (;;)
     {
         // Without a running ramp nothing changes at the chunk boundaries: one run to the end, keeping
@@ -412,10 +431,13 @@ int EqEngine::processSpan (float* left, float* right, int numSamples) noexcept
             break;
 
         // The ramps ran through the chunk just done, so the next one starts here with their advance.
-        ramping = advanceRamps();
-        updateCoefficients (true);
+        ramping = false;
+        for (int i = 0; i < numMoving; ++i)
+            if (advanceSection (*moving[i]) && movingIsHeard[i])
+                ramping = true;
+        const bool activityChanged = updateCoefficients (true);
         chunkLeft = chunkSize;
-        if (activeSections() != running)
+        if (activityChanged && activeSections() != running)
             break;
 
         for (int m = 0; m < count; ++m)

@@ -79,13 +79,16 @@ public:
 private:
     using Side = std::array<FilterSection, numSections>;
 
-    // Every section, or only those whose ramps moved (the per-chunk update while ramps run).
-    void updateCoefficients (bool onlyMovedSections = false);
+    // Every section, or only those whose ramps moved (the per-chunk update while ramps run). Returns
+    // whether a section started or stopped.
+    bool updateCoefficients (bool onlyMovedSections = false);
     // The section's type, gain and Q as a design takes them; its frequency is e^(logFrequency).
     FilterSpec sectionShape (FilterSection& section) const;
     bool isSectionActive (const FilterSection& section) const noexcept;
     // Advances every running ramp by a chunk; returns whether any that is heard still runs.
     bool advanceRamps() noexcept;
+    // The same for one section's ramps: whether any of them still runs.
+    static bool advanceSection (FilterSection& section) noexcept;
     void clearStates() noexcept;
     bool usesSideB() const noexcept { return stereoMode != stereoModeSt; }
     // At a chunk start: advances the ramps and follows them with the coefficients while they run.
