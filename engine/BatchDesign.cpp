@@ -1,5 +1,6 @@
 #include "engine/BatchDesign.h"
 
+#include "engine/MatchedFit.h"
 #include "engine/StereoBiquads.h"
 
 #include <algorithm>
@@ -72,12 +73,12 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-// The same bounds as the single design's: what it treats as a vanishing target, and how far a fit may
-// miss or lift above the prototype before the bilinear design is taken instead.
-constexpr double negligibleTarget = 1.0e-30;
-const double fitRatio = std::pow (10.0, 2.0 / 10.0);
-const double liftRatio = std::pow (10.0, 0.25 / 10.0);
-const double checkFloor = std::pow (10.0, -80.0 / 10.0);
+// The single design's bounds: how far a fit may miss or lift above the prototype before the bilinear
+// design is taken instead.
+const FitTolerances tolerances = matchedFitTolerances();
+const double fitRatio = tolerances.fit;
+const double liftRatio = tolerances.lift;
+const double checkFloor = tolerances.floor;
 
 // The fit runs on the columns φ0, s and s² (the same magnitudes as φ0, φ1, φ2, whose last two nearly
 // coincide wherever s is small): their normal equations then give the orthogonal solve's answer to

@@ -22,7 +22,6 @@ constexpr double pi = 3.14159265358979323846;
 
 // Below this the grid's DC point is evaluated, where every prototype is finite.
 constexpr double lowestResponseFrequency = 0.001;
-constexpr double negligibleTarget = 1.0e-30;
 constexpr double highPassLimit = 0.45; // of the sample rate: keeps tan() of the corner finite
 
 // The prototype's denominator written as s² + c·s + b, s normalised to ω0; a is 10^(gain / 40).
@@ -357,9 +356,10 @@ constexpr double checkFloorDb = -80.0; // deep stop-band values differ without m
 
 // The check runs on every redesign while a ramp moves, so it compares powers against tolerances
 // turned into power ratios once, instead of taking logarithms or dividing at every grid point.
-const double fitRatio = std::pow (10.0, fitToleranceDb / 10.0);
-const double liftRatio = std::pow (10.0, liftToleranceDb / 10.0);
-const double checkFloor = std::pow (10.0, checkFloorDb / 10.0);
+const detail::FitTolerances tolerances = detail::matchedFitTolerances();
+const double fitRatio = tolerances.fit;
+const double liftRatio = tolerances.lift;
+const double checkFloor = tolerances.floor;
 
 double floorPower (double power)
 {
@@ -877,5 +877,10 @@ void eqResponsePower (const BandSettings& settings, std::span<const double> freq
             out[k] = product;
         }
     }
+}
+
+detail::FitTolerances detail::matchedFitTolerances() noexcept
+{
+    return { std::pow (10.0, fitToleranceDb / 10.0), std::pow (10.0, liftToleranceDb / 10.0), std::pow (10.0, checkFloorDb / 10.0) };
 }
 } // namespace brisal

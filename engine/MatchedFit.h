@@ -39,6 +39,12 @@ struct FitTolerances
     double fit, lift, floor;
 };
 
+// A target at or below this leaves its grid point out of the fit.
+inline constexpr double negligibleTarget = 1.0e-30;
+
+// The tolerances every matched design is checked against (the same for all its fits).
+FitTolerances matchedFitTolerances() noexcept;
+
 #if BRISAL_HAS_FUSED_CASCADE
 // The zero fit by the normal equations in a well-conditioned basis, four grid points a register. It
 // takes a design only when every point is in the fit, everything is finite and the normal equations
