@@ -76,9 +76,6 @@ constexpr double pi = 3.14159265358979323846;
 // The single design's bounds: how far a fit may miss or lift above the prototype before the bilinear
 // design is taken instead.
 const FitTolerances tolerances = matchedFitTolerances();
-const double fitRatio = tolerances.fit;
-const double liftRatio = tolerances.lift;
-const double checkFloor = tolerances.floor;
 
 // The fit runs on the columns φ0, s and s² (the same magnitudes as φ0, φ1, φ2, whose last two nearly
 // coincide wherever s is small): their normal equations then give the orthogonal solve's answer to
@@ -212,58 +209,6 @@ BRISAL_FUSED inline PrototypeLanes prototypeLanes (BandType type, __m256d a, __m
     return { zero, zero, one, zero, zero, one, one, one };
 }
 
-// The check of the single design on the fitted zeros: whether the digital power |B|²/|A|² strays from
-// the prototype's by more than the fit tolerance below Nyquist, lifts above the prototype's peak by
-// more than the lift tolerance, or is not finite. Lanes set in the result miss.
-BRISAL_FUSED __m256d missesPrototype (const MatchGrid& grid, const PrototypeLanes& form, __m256d pDc, __m256d pNyquist,
-                                      __m256d pCross, __m256d inverseFrequency, __m256d b0, __m256d b1, __m256d b2) noexcept
-{
-    const __m256d zero = _mm256_setzero_pd(), tiny = broadcast (1.0e-30);
-    const __m256d sumPlus = _mm256_add_pd (_mm256_add_pd (b0, b1), b2), sumMinus = _mm256_add_pd (_mm256_sub_pd (b0, b1), b2);
-    const __m256d bDc = _mm256_mul_pd (sumPlus, sumPlus), bNyquist = _mm256_mul_pd (sumMinus, sumMinus);
-    const __m256d bCross = _mm256_mul_pd (broadcast (4.0), _mm256_mul_pd (b0, b2));
-    const __m256d floor = broadcast (checkFloor), fit = broadcast (fitRatio), fitFloor = broadcast (checkFloor * fitRatio);
-    const __m256d largest = broadcast (std::numeric_limits<double>::max());
-    const __m256d n2 = form.n2, n1 = form.n1, n0 = form.n0, d2 = form.d2, d1 = form.d1, d0 = form.d0;
-
-    auto powerAt = [&] (__m256d x) BRISAL_FUSED
-    {
-        const __m256d x2 = _mm256_mul_pd (x, x);
-        const __m256d nr = _mm256_fnmadd_pd (n2, x2, n0), ni = _mm256_mul_pd (n1, x);
-        const __m256d dr = _mm256_fnmadd_pd (d2, x2, d0), di = _mm256_mul_pd (d1, x);
-        return _mm256_div_pd (_mm256_fmadd_pd (ni, ni, _mm256_mul_pd (nr, nr)), _mm256_fmadd_pd (di, di, _mm256_mul_pd (dr, dr)));
-    };
-
-    // The prototype's peak on the grid or at its own frequency, and how high the digital power
-    // |B|² / |A|² rises anywhere on the grid.
-    __m256d peak = _mm256_max_pd (powerAt (broadcast (1.0)), tiny);
-    __m256d misses = zero, highest = zero;
-
-    for (size_t k = 0; k < (size_t) matchGridSize; ++k)
-    {
-        const __m256d phi0 = broadcast (grid.phi0[k]), phi1 = broadcast (grid.s[k]), phi2 = broadcast (grid.phi2[k]);
-        const __m256d zeros = _mm256_fnmadd_pd (bCross, phi2, _mm256_fmadd_pd (bNyquist, phi1, _mm256_mul_pd (bDc, phi0)));
-        const __m256d poles = _mm256_fnmadd_pd (pCross, phi2, _mm256_fmadd_pd (pNyquist, phi1, _mm256_mul_pd (pDc, phi0)));
-        const __m256d power = powerAt (_mm256_mul_pd (broadcast (grid.responseFrequency[k]), inverseFrequency));
-        peak = _mm256_max_pd (_mm256_max_pd (power, tiny), peak);
-        highest = _mm256_max_pd (_mm256_div_pd (zeros, poles), highest);
-
-        const __m256d p = _mm256_max_pd (power, floor);
-        const __m256d pp = _mm256_mul_pd (p, poles);
-
-        // The last point is Nyquist itself, where a matched design cannot follow the prototype: only
-        // its lift counts there.
-        if (k + 1 < (size_t) matchGridSize)
-        {
-            misses = _mm256_or_pd (misses, whereGreater (zeros, _mm256_mul_pd (fit, pp)));
-            misses = _mm256_or_pd (misses, _mm256_and_pd (whereGreater (pp, _mm256_mul_pd (zeros, fit)), whereGreater (p, fitFloor)));
-        }
-        misses = _mm256_or_pd (misses, _mm256_cmp_pd (poles, zero, _CMP_NGT_UQ));
-        misses = _mm256_or_pd (misses, _mm256_cmp_pd (zeros, largest, _CMP_NLE_UQ));
-    }
-
-    return _mm256_or_pd (misses, whereGreater (highest, _mm256_mul_pd (peak, broadcast (liftRatio))));
-}
 } // namespace
 
 BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* requests, int count, BiquadCoeffs* results,
@@ -357,12 +302,12 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const __m256d invF2 = _mm256_mul_pd (invF, invF);
     __m256d allKept = _mm256_cmp_pd (one, one, _CMP_EQ_OQ);
 
-    // First the row scales, w / target = w·D / (N·|A|²), two points sharing one division: 1 / (t1·t2)
-    // times t2 is 1 / t1. Then the normal equations from them, in a loop of their own so that its nine
-    // sums stay in registers.
+    // First 1 / target = D / (N·|A|²) at every point, two points sharing one division: 1 / (t1·t2) times
+    // t2 is 1 / t1. Then the normal equations of the rows weighted by w / target, in a loop of their own
+    // so that its nine sums stay in registers.
     struct PointTerms
     {
-        __m256d scaledTarget, weightedDenominator;
+        __m256d scaledTarget, denominator;
     };
     auto termsAt = [&] (size_t k) BRISAL_FUSED
     {
@@ -374,16 +319,16 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
         const __m256d denominator = _mm256_fmadd_pd (_mm256_fmadd_pd (dx4, x2, dx2), x2, dx0);
         const __m256d scaledTarget = _mm256_mul_pd (numerator, poles);
         allKept = _mm256_and_pd (allKept, whereGreater (scaledTarget, _mm256_mul_pd (negligible, denominator)));
-        return PointTerms { scaledTarget, _mm256_mul_pd (broadcast (grid.weight[k]), denominator) };
+        return PointTerms { scaledTarget, denominator };
     };
 
-    alignas (32) double rowScales[matchGridSize][4];
+    alignas (32) double inverseTargets[matchGridSize][4];
     for (size_t k = 0; k < (size_t) matchGridSize; k += 2)
     {
         const PointTerms even = termsAt (k), odd = termsAt (k + 1);
         const __m256d reciprocal = _mm256_div_pd (one, _mm256_mul_pd (even.scaledTarget, odd.scaledTarget));
-        _mm256_store_pd (rowScales[k], _mm256_mul_pd (even.weightedDenominator, _mm256_mul_pd (odd.scaledTarget, reciprocal)));
-        _mm256_store_pd (rowScales[k + 1], _mm256_mul_pd (odd.weightedDenominator, _mm256_mul_pd (even.scaledTarget, reciprocal)));
+        _mm256_store_pd (inverseTargets[k], _mm256_mul_pd (even.denominator, _mm256_mul_pd (odd.scaledTarget, reciprocal)));
+        _mm256_store_pd (inverseTargets[k + 1], _mm256_mul_pd (odd.denominator, _mm256_mul_pd (even.scaledTarget, reciprocal)));
     }
 
     __m256d g00 = _mm256_setzero_pd(), g01 = g00, g02 = g00, g11 = g00, g12 = g00, g22 = g00;
@@ -391,8 +336,8 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     double weightSquares = 0.0;
     for (size_t k = 0; k < (size_t) matchGridSize; ++k)
     {
-        const __m256d scale = _mm256_load_pd (rowScales[k]);
         const __m256d phi0 = broadcast (grid.phi0[k]), phi1 = broadcast (grid.s[k]), w = broadcast (grid.weight[k]);
+        const __m256d scale = _mm256_mul_pd (w, _mm256_load_pd (inverseTargets[k]));
         const __m256d a0 = _mm256_mul_pd (scale, phi0), a1 = _mm256_mul_pd (scale, phi1), a2 = _mm256_mul_pd (a1, phi1);
         g00 = _mm256_fmadd_pd (a0, a0, g00);
         g01 = _mm256_fmadd_pd (a0, a1, g01);
@@ -463,16 +408,20 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
     const __m256d proven = whereGreater (broadcast (provenResidual * provenResidual), residualSquares);
 
     const int answeredLanes = _mm256_movemask_pd (answered);
-    int missedLanes = 0;
-    if ((answeredLanes & ~_mm256_movemask_pd (proven) & ((1 << count) - 1)) != 0)
-        missedLanes = _mm256_movemask_pd (missesPrototype (grid, form, pDc, pNyquist, pCross, invF, b0, b1, b2));
-
-    Lanes designed[3], a1s, a2s;
-    _mm256_store_pd (a1s.v, poleA1);
-    _mm256_store_pd (a2s.v, poleA2);
+    const int unprovenLanes = answeredLanes & ~_mm256_movemask_pd (proven) & ((1 << count) - 1);
+    Lanes designed[3], a1s, a2s, poleLanes[3];
     _mm256_store_pd (designed[0].v, b0);
     _mm256_store_pd (designed[1].v, b1);
     _mm256_store_pd (designed[2].v, b2);
+    _mm256_store_pd (a1s.v, poleA1);
+    _mm256_store_pd (a2s.v, poleA2);
+    _mm256_store_pd (poleLanes[0].v, pDc);
+    _mm256_store_pd (poleLanes[1].v, pNyquist);
+    _mm256_store_pd (poleLanes[2].v, pCross);
+    Lanes formLanes[6];
+    const __m256d formValues[6] = { form.n2, form.n1, form.n0, form.d2, form.d1, form.d0 };
+    for (int j = 0; j < 6; ++j)
+        _mm256_store_pd (formLanes[j].v, formValues[j]);
     _mm256_zeroupper();
 
     for (int lane = 0; lane < count; ++lane)
@@ -481,7 +430,26 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
         if (! done[lane])
             continue;
 
-        if ((missedLanes & (1 << lane)) != 0)
+        const BiquadCoeffs coeffs { designed[0].v[lane], designed[1].v[lane], designed[2].v[lane], a1s.v[lane], a2s.v[lane] };
+        bool misses = false;
+
+        // A fit its residual does not prove inside takes the single design's check on this lane's values.
+        if ((unprovenLanes & (1 << lane)) != 0)
+        {
+            FusedGridValues values;
+            for (size_t k = 0; k < (size_t) matchGridSize; ++k)
+            {
+                values.poles[k] = poleLanes[0].v[lane] * grid.phi0[k] + poleLanes[1].v[lane] * grid.s[k]
+                                - poleLanes[2].v[lane] * grid.phi2[k];
+                values.inverseTarget[k] = inverseTargets[k][lane];
+            }
+            const double nr = formLanes[2].v[lane] - formLanes[0].v[lane], ni = formLanes[1].v[lane];
+            const double dr = formLanes[5].v[lane] - formLanes[3].v[lane], di = formLanes[4].v[lane];
+            const double peakAtFrequency = std::max ((nr * nr + ni * ni) / (dr * dr + di * di), 1.0e-30);
+            misses = missesPrototypeFused (grid, values, peakAtFrequency, coeffs, tolerances);
+        }
+
+        if (misses)
         {
             FilterSpec spec = requests[lane].spec;
             spec.frequency = frequency.v[lane];
@@ -489,7 +457,7 @@ BRISAL_FUSED void designFourFused (const MatchGrid& grid, const DesignRequest* r
         }
         else
         {
-            results[lane] = { designed[0].v[lane], designed[1].v[lane], designed[2].v[lane], a1s.v[lane], a2s.v[lane] };
+            results[lane] = coeffs;
         }
     }
 }
