@@ -14,7 +14,9 @@ namespace
 constexpr float kPlotRight = 910.0f;
 constexpr float kGlassTop = 21.0f + 3.0f;
 constexpr float kHandleRadius = 6.5f;
+constexpr float kGlassBottom = 159.0f - 3.0f;
 constexpr float kPinnedTop = kGlassTop + kHandleRadius;
+constexpr float kPinnedBottom = kGlassBottom - kHandleRadius;
 constexpr float kPxPerDb = 56.0f / 12.0f;
 
 juce::int64 eventTime = 200000;
@@ -72,7 +74,6 @@ struct Case
 {
     const char* name;
     std::vector<Setting> settings;
-    int band;
     juce::Point<float> pinnedAt;   // where the handle must show
     juce::Point<float> truePlace;  // where its value would put it: off the glass
     juce::Point<float> drag;       // a drag on the pinned handle...
@@ -87,21 +88,27 @@ std::vector<Case> edgeCases (const BrisalPanel& panel)
     const float at250 = panel.frequencyToX (250.0);
     const std::vector<Setting> stacked { { "lowFreq", 220.0f }, { "lowGain", 15.0f }, { "midFreq", 250.0f },
                                          { "midGain", 10.0f }, { "midQ", 0.35f } };
+    const std::vector<Setting> cut { { "lowFreq", 220.0f }, { "lowGain", -15.0f }, { "midFreq", 250.0f },
+                                     { "midGain", -10.0f }, { "midQ", 0.35f } };
     return {
         // Flat curve: the high handle sits on 0 dB, past the plot's right end over the IN meters.
-        { "high band at 28 kHz", { { "highFreq", 28000.0f } }, 2, { kPlotRight, 90.0f }, { at28k, 90.0f }, { -10.0f, 0.0f },
+        { "high band at 28 kHz", { { "highFreq", 28000.0f } }, { kPlotRight, 90.0f }, { at28k, 90.0f }, { -10.0f, 0.0f },
           "highFreq", 28000.0f * std::pow (1000.0f, -10.0f / 836.0f) },
         // Low shelf +15 dB with the mid band +10 dB beside it: both handles above the glass, on the bezel.
-        { "low shelf above the screen", stacked, 0, { at220, kPinnedTop }, { at220, 8.8f }, { 0.0f, 10.0f },
+        { "low shelf above the screen", stacked, { at220, kPinnedTop }, { at220, 8.8f }, { 0.0f, 10.0f },
           "lowGain", 15.0f - 10.0f / kPxPerDb },
-        { "mid band above the screen", stacked, 1, { at250, kPinnedTop }, { at250, 13.2f }, { 0.0f, 10.0f },
+        { "mid band above the screen", stacked, { at250, kPinnedTop }, { at250, 13.2f }, { 0.0f, 10.0f },
           "midGain", 10.0f - 10.0f / kPxPerDb },
+        // The same cut: below the glass, on the bezel under it.
+        { "low shelf below the screen", cut, { at220, kPinnedBottom }, { at220, 171.2f }, { 0.0f, -10.0f },
+          "lowGain", -15.0f + 10.0f / kPxPerDb },
     };
 }
 } // namespace
 
 TEST_F (EdgePanel, AHandleBeyondTheScreenIsDrawnAndGrabbedOnlyOnTheGlass)
 {
+    int caseNumber = 0;
     for (auto& c : edgeCases (*panel))
     {
         SCOPED_TRACE (c.name);
@@ -117,7 +124,7 @@ TEST_F (EdgePanel, AHandleBeyondTheScreenIsDrawnAndGrabbedOnlyOnTheGlass)
         EXPECT_TRUE (handleDrawnAt (doubled, c.pinnedAt, 2.0f)) << "handle at " << c.pinnedAt.toString();
         const auto before = snapshot();
         EXPECT_TRUE (handleDrawnAt (before, c.pinnedAt, 1.0f)) << "handle at " << c.pinnedAt.toString();
-        const juce::String name = juce::String ("panel-handle-pinned-") + juce::String (c.band);
+        const juce::String name = "panel-handle-pinned-" + juce::String (++caseNumber);
         pointer::savePng (before, name + "-1x.png");
         pointer::savePng (doubled, name + "-2x.png");
 
