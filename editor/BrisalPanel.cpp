@@ -176,6 +176,11 @@ float BrisalPanel::gainToY (double gainDb) const
     return zeroDbY - (float) (gainDb / gainSpanDb) * gainSpanPx;
 }
 
+juce::Rectangle<float> BrisalPanel::handleArea() const
+{
+    return { plotLeft - 12.0f, screenRect.getY() + 3.0f, plotRight - plotLeft + 18.0f, juce::jmax (0.0f, screenRect.getHeight() - 6.0f) };
+}
+
 juce::Rectangle<float> BrisalPanel::unionOfParts (const juce::StringArray& names) const
 {
     return panelsections::unionOfParts (parts, names);

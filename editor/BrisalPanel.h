@@ -107,6 +107,9 @@ public:
     float frequencyToX (double frequency) const;
     double xToFrequency (double x) const;
     float gainToY (double gainDb) const;
+    // Where curves and handles show: the screen's glass left of the meters. A handle is drawn, and
+    // can be grabbed, only here.
+    juce::Rectangle<float> handleArea() const;
     bool isPartLit (const Part& part) const;
     float meterLevel (const juce::String& meter) const;
     float widthShown() const noexcept { return widthShownDb; }

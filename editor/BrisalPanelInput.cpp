@@ -90,7 +90,9 @@ void BrisalPanel::setControlPosition (const Control& control, float position,
 
 int BrisalPanel::controlAt (juce::Point<float> point) const
 {
-    for (int band = 0; band < numBands; ++band)
+    // A handle is found only where it is drawn: never on the bezel or over the meters beside the glass.
+    const bool onGlass = handleArea().contains (point);
+    for (int band = 0; band < numBands && onGlass; ++band)
         if (point.getDistanceFrom (handlePoints[(size_t) band]) < kHandleGrabRadius)
             if (const int index = findControl (ControlKind::bandHandle, band); index >= 0)
                 return index;

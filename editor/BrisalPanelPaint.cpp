@@ -25,6 +25,7 @@ const juce::Colour kSpectrumFill { 0xff121b21 };
 const juce::Colour kSpectrumEdge { 0xff4c6878 };
 
 constexpr float kPhysicalScaleFor2x = 1.01f;
+constexpr float kHandleDiscRadius = 6.5f;
 constexpr float kBypassedLampOpacity = 0.35f;
 constexpr float kMeterFloorDb = -100.0f;
 constexpr float kMeterFallDbPerTick = 0.6667f;
@@ -142,8 +143,7 @@ void BrisalPanel::paint (juce::Graphics& g)
 
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (roundRect ({ plotLeft - 12.0f, screenRect.getY() + 3.0f, plotRight - plotLeft + 18.0f,
-                                         screenRect.getHeight() - 6.0f }));
+        g.reduceClipRegion (roundRect (handleArea()));
 
         if (analyserMode != 0 && spectrumVisible && ! spectrum.path().isEmpty())
         {
@@ -256,7 +256,7 @@ void BrisalPanel::drawHandles (juce::Graphics& g) const
         const juce::Rectangle<float> ring (p.x - 6.0f, p.y - 6.0f, 12.0f, 12.0f);
 
         g.setColour (kHandleDisc);
-        g.fillEllipse (p.x - 6.5f, p.y - 6.5f, 13.0f, 13.0f);
+        g.fillEllipse (p.x - kHandleDiscRadius, p.y - kHandleDiscRadius, 2.0f * kHandleDiscRadius, 2.0f * kHandleDiscRadius);
         if (solo == (editsB ? band + 3 : band))
         {
             g.setColour (colour.withAlpha ((juce::uint8) 89));
@@ -402,12 +402,19 @@ void BrisalPanel::syncPanelFromParameters()
     if (showCurveB)
         trace (curveB, sideB);
 
+    // The high band reaches past the plot's 20 kHz, and shelves and bands add up past the gain the
+    // screen shows: such a handle waits at the glass's edge, where it can be seen and grabbed, while
+    // the curve keeps its true shape.
+    const auto area = handleArea();
+    const float left = plotLeft, right = juce::jmax (plotLeft, plotRight);
+    const float top = area.getY() + kHandleDiscRadius, bottom = juce::jmax (top, area.getBottom() - kHandleDiscRadius);
     const auto& edited = editSide() == 2 ? sideB : sideA;
     const double frequencies[] = { edited.lowFreq, edited.midFreq, edited.highFreq };
     for (int band = 0; band < numBands; ++band)
     {
         const auto gain = eqOn ? brisal::eqResponseDb (edited, frequencies[band]) : 0.0;
-        handlePoints[(size_t) band] = { frequencyToX (frequencies[band]), gainToY (std::isfinite (gain) ? gain : 0.0) };
+        handlePoints[(size_t) band] = { juce::jlimit (left, right, frequencyToX (frequencies[band])),
+                                        juce::jlimit (top, bottom, gainToY (std::isfinite (gain) ? gain : 0.0)) };
     }
 }
 

@@ -20,14 +20,14 @@ juce::String pairedBaseId (const juce::String& id)
     return {};
 }
 
-// Deletion always waits for a posted message: the editor may be inside its own callback.
+// The editor leaves the panel at once but is deleted, callbacks and all, only on a posted message:
+// closing runs inside the editor's own Return, Escape or focus-lost callback, which must not be
+// destroyed while it runs. Until then those callbacks find that they no longer belong to the open
+// editor and do nothing.
 void deleteLater (std::unique_ptr<juce::TextEditor> editor)
 {
     if (editor == nullptr)
         return;
-    editor->onFocusLost = nullptr;
-    editor->onReturnKey = nullptr;
-    editor->onEscapeKey = nullptr;
     if (auto* parent = editor->getParentComponent())
         parent->removeChildComponent (editor.get());
     juce::MessageManager::callAsync ([doomed = std::shared_ptr<juce::TextEditor> (std::move (editor))] {});
@@ -72,9 +72,16 @@ void BrisalPanel::showValueEditor (const juce::String& parameterId, juce::Point<
     editor->setColour (juce::TextEditor::focusedOutlineColourId, kEditorFocusedOutline);
     editor->setText (p->getCurrentValueAsText(), juce::dontSendNotification);
     editor->selectAll();
-    editor->onReturnKey = [this] { closeValueEditor (true); };
-    editor->onEscapeKey = [this] { closeValueEditor (false); };
-    editor->onFocusLost = [this] { closeValueEditor (false); };
+    // A dismissed editor's focus loss arrives on a later message, perhaps after the panel has gone or
+    // another editor has opened: each callback acts only while its own editor is the open one.
+    auto closeIfOpen = [safe = juce::Component::SafePointer<BrisalPanel> (this), self = editor.get()] (bool apply)
+    {
+        if (safe != nullptr && safe->valueEditor.get() == self)
+            safe->closeValueEditor (apply);
+    };
+    editor->onReturnKey = [closeIfOpen] { closeIfOpen (true); };
+    editor->onEscapeKey = [closeIfOpen] { closeIfOpen (false); };
+    editor->onFocusLost = [closeIfOpen] { closeIfOpen (false); };
     editor->setComponentID (parameterId);
 
     valueEditor = std::move (editor);

@@ -2,6 +2,9 @@
 // nothing, EDIT "=" reaches both sides only from the edited side's own ID, and the menu's items.
 #include "../platform/MessagePump.h"
 #include "PanelTestSupport.h"
+#include "PointerDriver.h"
+
+#include <optional>
 
 using paneltest::GestureLog;
 using paneltest::findItem;
@@ -158,5 +161,78 @@ TEST_F (PanelFixture, HandleMenuCopiesTheEditedSideAndOpensItsEditors)
     findItem (panel->handleMenu (0), juce::String (juce::CharPointer_UTF8 ("Type gain\xe2\x80\xa6"))).action();
     EXPECT_EQ (panel->getValueEditor()->getComponentID(), "lowGain2");
     EXPECT_EQ (panel->getValueEditor()->getBounds().getCentreX(), juce::roundToInt (centreOf ("low_gain").x));
+    pumpMessagesFor (20);
+}
+
+namespace
+{
+// Tells when the closure holding it is destroyed.
+struct DestructionFlag
+{
+    explicit DestructionFlag (bool& destroyedFlag) : destroyed (destroyedFlag) {}
+    ~DestructionFlag() { destroyed = true; }
+    bool& destroyed;
+};
+} // namespace
+
+TEST_F (PanelFixture, TheEditorsCallbacksLiveThroughTheirOwnCall)
+{
+    using Callback = std::function<void()> juce::TextEditor::*;
+    struct Case
+    {
+        const char* name;
+        Callback callback;
+        std::function<void (juce::TextEditor&)> trigger;
+    };
+    const Case cases[] = {
+        { "Return", &juce::TextEditor::onReturnKey, [] (juce::TextEditor& e) { e.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); } },
+        { "Escape", &juce::TextEditor::onEscapeKey, [] (juce::TextEditor& e) { e.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "focus lost", &juce::TextEditor::onFocusLost, [] (juce::TextEditor& e) { e.focusLost (juce::Component::focusChangedByMouseClick); } },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        panel->showValueEditor ("lowGain", {});
+        auto* editor = panel->getValueEditor();
+        ASSERT_NE (editor, nullptr);
+        type (*editor, "6");
+
+        bool destroyed = false;
+        std::optional<bool> destroyedDuringCall;
+        auto panelsOwn = editor->*(c.callback);
+        ASSERT_NE (panelsOwn, nullptr);
+        // Everything the wrapper needs after the call is copied to its stack first: if the call
+        // destroys the closure, nothing of it is touched again.
+        editor->*(c.callback) = [panelsOwn, flag = std::make_shared<DestructionFlag> (destroyed), result = &destroyedDuringCall]
+        {
+            const auto call = panelsOwn;
+            auto* out = result;
+            auto* gone = &flag->destroyed;
+            call();
+            *out = *gone;
+        };
+
+        c.trigger (*editor);
+        pumpMessagesFor (20);
+        ASSERT_TRUE (destroyedDuringCall.has_value());
+        EXPECT_FALSE (*destroyedDuringCall);
+        EXPECT_EQ (panel->getValueEditor(), nullptr);
+        EXPECT_TRUE (destroyed) << "the closed editor is deleted, its callbacks with it";
+    }
+    EXPECT_NEAR (get ("lowGain"), 6.0f, 1e-4f);
+}
+
+TEST_F (PanelFixture, AFocusLossOfTheDismissedEditorLeavesTheNextOneOpen)
+{
+    pointer::OnDesktop onDesktop (*panel);
+    panel->showValueEditor ("lowGain", {});
+    ASSERT_TRUE (pointer::focus (*panel->getValueEditor()));
+
+    // The first editor loses the focus as it goes; its word of that arrives after the second opened.
+    panel->showValueEditor ("midGain", {});
+    pumpMessagesFor (50);
+    ASSERT_NE (panel->getValueEditor(), nullptr);
+    EXPECT_EQ (panel->getValueEditor()->getComponentID(), "midGain");
+    panel.reset();
     pumpMessagesFor (20);
 }
