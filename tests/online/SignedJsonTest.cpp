@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace vemo::online;
 
 namespace
@@ -95,6 +97,30 @@ TEST (CanonicalSignedText, NumbersKeepAtMostFifteenDecimalPlaces)
         object->setProperty ("n", c.value);
         EXPECT_EQ (canonicalSignedText (juce::var (object)), "{\"n\": " + juce::String (c.canonical) + "}") << c.canonical;
     }
+}
+
+TEST (CanonicalSignedText, NumbersWithinTheCapKeepJucesForms)
+{
+    // Where JUCE's JSON writer keeps no more than 15 places (magnitudes of 1 and above, exponent
+    // forms), the canonical text is its text: documents signed before the cap still verify.
+    juce::Random random (20261214);
+    int compared = 0;
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto exponent = random.nextBool() ? random.nextInt ({ -7, 8 }) : random.nextInt ({ -300, 300 });
+        const auto value = (random.nextDouble() + 0.1) * std::pow (10.0, exponent) * (random.nextBool() ? 1.0 : -1.0);
+
+        if (std::abs (value) < 1.0 && std::abs (value) > 1.0e-5)
+            continue;
+
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("n", value);
+        ASSERT_EQ (canonicalSignedText (juce::var (object)), "{\"n\": " + juce::JSON::toString (value) + "}") << value;
+        ++compared;
+    }
+
+    EXPECT_GT (compared, 10000);
 }
 
 TEST (DigestAsBigInteger, ReadsTheSha256BytesLittleEndian)
