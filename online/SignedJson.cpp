@@ -8,6 +8,8 @@ namespace vemo::online
     {
         const juce::Identifier signatureMember ("sig");
 
+        constexpr int kMaxDecimalPlaces = 15;
+
         void writeString (juce::MemoryOutputStream& out, const juce::String& text)
         {
             out << '"';
@@ -36,6 +38,51 @@ namespace vemo::online
             }
 
             out << '"';
+        }
+
+        // Trailing zeros of the fraction go, keeping one digit after the point; the exponent
+        // loses its plus sign and leading zeros, and goes when it is zero ("1.500e+00" is 1.5).
+        juce::String shortened (const juce::String& number)
+        {
+            auto mantissa = number.upToFirstOccurrenceOf ("e", false, false);
+            const auto exponent = number.fromFirstOccurrenceOf ("e", false, false);
+
+            if (mantissa.containsChar ('.'))
+            {
+                mantissa = mantissa.trimCharactersAtEnd ("0");
+
+                if (mantissa.endsWithChar ('.'))
+                    mantissa << '0';
+            }
+
+            const auto exponentDigits = exponent.trimCharactersAtStart ("+-").trimCharactersAtStart ("0");
+
+            if (exponentDigits.isEmpty())
+                return mantissa;
+
+            return mantissa + "e" + (exponent.startsWithChar ('-') ? "-" : "") + exponentDigits;
+        }
+
+        // JUCE's double serialisation (as its JSON writer uses it) held to kMaxDecimalPlaces:
+        // integral values keep one decimal, large and tiny magnitudes take exponent notation,
+        // the rest as many places as a double's precision gives, never more than the cap.
+        juce::String canonicalNumber (double number)
+        {
+            const auto magnitude = std::abs (number);
+
+            if (magnitude >= 1.0e6 || magnitude <= 1.0e-5)
+                return shortened (juce::String (number, kMaxDecimalPlaces, true));
+
+            if ((double) (int) number == number)
+                return juce::String (number, 1);
+
+            // One place fewer for each digit before the point from the second on.
+            int places = kMaxDecimalPlaces;
+
+            for (double digitLimit = 10.0; magnitude >= digitLimit; digitLimit *= 10.0)
+                --places;
+
+            return shortened (juce::String (number, places));
         }
 
         void writeValue (juce::MemoryOutputStream& out, const juce::var& value);
@@ -97,7 +144,7 @@ namespace vemo::online
             else if (value.isDouble())
             {
                 const auto number = static_cast<double> (value);
-                out << (std::isfinite (number) ? value.toString() : juce::String ("null"));
+                out << (std::isfinite (number) ? canonicalNumber (number) : juce::String ("null"));
             }
             else
             {
@@ -121,53 +168,11 @@ namespace vemo::online
         }
     }
 
-    bool exceedsJsonDepth (const juce::String& text, int maxDepth)
-    {
-        int depth = 0;
-        juce::juce_wchar quote = 0;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-
-            if (quote != 0)
-            {
-                if (c == '\\')
-                {
-                    if (p.isEmpty())
-                        break;
-
-                    ++p;
-                }
-                else if (c == quote)
-                {
-                    quote = 0;
-                }
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c; // JUCE's parser takes both quote characters
-            }
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maxDepth)
-                    return true;
-            }
-            else if ((c == ']' || c == '}') && depth > 0)
-            {
-                --depth;
-            }
-        }
-
-        return false;
-    }
-
     juce::var parseSignedJson (const juce::String& text, const juce::RSAKey& key)
     {
-        if (exceedsJsonDepth (text, kMaxJsonDepth))
-            return {};
-
-        auto document = juce::JSON::parse (text);
+        // Strict JSON only, and no number outside a double's range: the canonical writer turns
+        // every non-finite number into null, so 1e999 would take the place of a signed null.
+        auto document = parseStrictJson (text);
 
         if (document.isObject() && verifySignature (document, key))
             return document;

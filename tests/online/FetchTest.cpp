@@ -30,6 +30,13 @@ TEST (FetchUrl, StatusesAndRedirects)
         { "/500", "" },
         { "/redirect/5", "arrived" },
         { "/redirect/6", "" },
+        // Only 200 delivers a document, even among the other success statuses. (curl reads no
+        // body after a 204, so that row shows only that the exchange fails cleanly.)
+        { "/status/201", "" },
+        { "/status/203", "" },
+        { "/status/204", "" },
+        { "/status/206", "" },
+        { "/status/200", "hello" },
     };
 
     for (const auto& c : cases)
@@ -62,6 +69,33 @@ TEST (FetchUrl, BodiesOverTheCapFail)
     server.setDocument ("/over-cap", std::string ((size_t) kMaxBodyBytes + 1, 'x'));
     EXPECT_EQ (get (server, "/at-cap").length(), kMaxBodyBytes);
     EXPECT_EQ (get (server, "/over-cap"), "");
+}
+
+TEST (FetchUrl, ABodyThatIsNotUtf8Fails)
+{
+    // Overlong forms and encoded surrogates pass JUCE's UTF-8 check: the feed's strict JSON pass
+    // refuses those (UpdateCheckerTest.ChecksARealFeedOverHttp).
+    LocalHttpServer server;
+
+    struct Case
+    {
+        const char* path;
+        std::string body;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "/utf8", "{\"a\": \"caf\xc3\xa9\"}", "{\"a\": \"caf\xc3\xa9\"}" },
+        { "/latin1", "{\"a\": \"caf\xe9\"}", "" },
+        { "/cut", "{\"a\": \"\xe2\x82", "" },
+        { "/utf16", std::string ("\xff\xfe{\0}\0", 6), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        server.setDocument (c.path, c.body);
+        EXPECT_EQ (get (server, c.path), juce::String::fromUTF8 (c.expected)) << c.path;
+    }
 }
 
 TEST (FetchUrl, AnExchangeStillRunningAfterThreeTimeoutsFails)

@@ -9,33 +9,18 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace vemo::online;
 
 namespace
 {
-    // Collects what JUCE logs while it is installed.
-    class CapturingLogger : public juce::Logger
+    // True while the thread with this id is one of the process's threads.
+    bool threadExists (pid_t id)
     {
-    public:
-        CapturingLogger() { juce::Logger::setCurrentLogger (this); }
-        ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-
-        void logMessage (const juce::String& message) override
-        {
-            const juce::ScopedLock sl (lock);
-            lines.add (message);
-        }
-
-        juce::String all() const
-        {
-            const juce::ScopedLock sl (lock);
-            return lines.joinIntoString ("\n");
-        }
-
-    private:
-        juce::CriticalSection lock;
-        juce::StringArray lines;
-    };
+        return juce::File ("/proc/self/task/" + juce::String (id)).exists();
+    }
 
     bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
     {
@@ -80,8 +65,8 @@ TEST (Jobs, SecondStartIsRefusedWhileOneRunsThenAccepted)
 TEST (Jobs, LastReleaseEndsAStuckTransferWithoutKillingTheThread)
 {
     LocalHttpServer server;
-    CapturingLogger logger;
     std::atomic<bool> workReturned { false };
+    std::atomic<pid_t> jobThread { 0 };
     juce::String result = "unset";
 
     raiseInstanceCount();
@@ -89,11 +74,13 @@ TEST (Jobs, LastReleaseEndsAStuckTransferWithoutKillingTheThread)
 
     ASSERT_TRUE (startJob ([&]
     {
+        jobThread = (pid_t) ::syscall (SYS_gettid);
         result = fetchUrl (juce::URL (juce::String (server.url ("/trickle"))), {}, 5000);
         workReturned = true;
     }));
 
     ASSERT_TRUE (waitUntil ([&] { return server.trickleStarts() == 1; }, 5000));
+    ASSERT_TRUE (threadExists (jobThread.load()));
 
     // Closing one of two instances leaves the job alone.
     releaseInstance();
@@ -108,7 +95,10 @@ TEST (Jobs, LastReleaseEndsAStuckTransferWithoutKillingTheThread)
     EXPECT_TRUE (workReturned.load()); // the work returned by itself before the slot was emptied
     EXPECT_EQ (result, "");
     EXPECT_FALSE (isJobRunning());
-    EXPECT_FALSE (logger.all().contains ("killing thread")) << logger.all();
+
+    // The thread itself is gone soon after its work returned: it ended by itself, it was not let
+    // go still inside the transfer (which would trickle on for many seconds).
+    EXPECT_TRUE (waitUntil ([&] { return ! threadExists (jobThread.load()); }, 2000));
 
     // A new instance starts again from an empty slot.
     raiseInstanceCount();

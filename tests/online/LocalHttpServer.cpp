@@ -189,6 +189,13 @@ void LocalHttpServer::serve (int connection)
         const std::string page = "<html>error page</html>";
         sendAll (connection, head (path == "/404" ? 404 : 500, path == "/404" ? "Not Found" : "Internal Server Error", page.size()) + page);
     }
+    else if (path.rfind ("/status/", 0) == 0)
+    {
+        // Any other success status, with a body unless the status forbids one.
+        const auto status = std::stoi (path.substr (8));
+        const std::string page = status == 204 || status == 304 ? "" : "hello";
+        sendAll (connection, head (status, "Other", page.size()) + page);
+    }
     else if (path.rfind ("/redirect/", 0) == 0)
     {
         const auto hops = std::stoi (path.substr (10));

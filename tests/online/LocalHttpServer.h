@@ -1,5 +1,5 @@
 // A small HTTP/1.1 server on 127.0.0.1 (a free port) for the online tests. Routes:
-//   /ok (200 "hello"), /404, /500, /redirect/N (N hops, then 200 "arrived"), /echo (the request's
+//   /ok (200 "hello"), /404, /500, /status/N (status N, "hello" unless N forbids a body), /redirect/N (N hops, then 200 "arrived"), /echo (the request's
 //   header lines and body), /big (10 MB), /nested (a 200 KB document nested 100,000 deep),
 //   /trickle (200, then one byte a second), /slow-body (1 KB a second of a 10 KB body), and any
 //   path given a body with setDocument.

@@ -115,6 +115,7 @@ TEST_F (UpdateCheckerTest, AutomaticChecksWaitADayAndDistrustTheFarFuture)
         { "one hour ahead", juce::String (kNow + kHourMs), false },
         { "two days ahead", juce::String (kNow + 48 * kHourMs), true },
         { "negative", "-5", true },
+        { "negative beyond 64 bits", "-99999999999999999999999", true },
         { "no digits", "soon", true },
         { "beyond 64 bits", "99999999999999999999999", true },
         { "leading blanks", "  " + juce::String (kNow - kHourMs), false },
@@ -352,4 +353,29 @@ TEST_F (UpdateCheckerTest, ChecksARealFeedOverHttp)
     setSetting (keys::updateUrl, server.url ("/nested"));
     EXPECT_TRUE (checker.checkFeed (true));
     EXPECT_EQ (checker.state.load(), updateState::failed);
+
+    // So do brackets behind a quote where JUCE's parser expects a digit, and text that is not UTF-8.
+    server.setDocument ("/bomb.json", "[-\"1," + std::string (200000, '['));
+
+    auto latin1 = feed (juce::String::fromUTF8 ("\"latest\": \"1.0.4\", \"notes\": [\"caf\xc3\xa9\"]")).toStdString();
+    latin1.replace (latin1.find ("\xc3\xa9"), 2, "\xe9");
+    server.setDocument ("/latin1.json", latin1);
+
+    // Signed as JUCE reads them: an encoded surrogate and an overlong slash.
+    for (const auto& [path, bytes] : { std::pair<const char*, std::string> { "/surrogate.json", "\xed\xa0\x80" },
+                                       std::pair<const char*, std::string> { "/overlong.json", "\xc0\xaf" } })
+    {
+        const auto members = "\"latest\": \"1.0.4\", \"notes\": [\"" + bytes + "\"]";
+        server.setDocument (path, feed (juce::String (juce::CharPointer_UTF8 (members.data()),
+                                                      juce::CharPointer_UTF8 (members.data() + members.size()))).toStdString());
+    }
+
+    for (const auto* path : { "/bomb.json", "/latin1.json", "/surrogate.json", "/overlong.json" })
+    {
+        setSetting (keys::updateUrl, server.url (path));
+        checker.state = updateState::upToDate;
+        EXPECT_TRUE (checker.checkFeed (true)) << path;
+        EXPECT_EQ (checker.state.load(), updateState::failed) << path;
+        EXPECT_EQ (checker.getInfo().latest, "1.0.3") << path;
+    }
 }
