@@ -193,19 +193,22 @@ TEST (QuickTour, EachStepShowsItsHoleRingedInTheAccentTheRestDimmedAndItsOwnPill
     uitest::OnDesktop window (t.view);
     uitest::focus (*t.tour);
 
+    // The points lie on the backdrop's light shapes (150 x 380 at x 30 + 175 i, y 120) or its bar (y < 40),
+    // where dimming shows most.
     struct Expected
     {
         juce::Rectangle<float> hole; // the step's highlight grown by 8
         juce::Point<int> card;       // laid out by the card rule in a 1092 x 565 view
+        juce::Point<float> clear;    // inside the hole
         juce::Point<float> dimmed;   // far from the hole, its glow, the card and its shadow
     };
     const Expected expected[] = {
-        { { 238, 84, 616, 276 }, { 370, 375 }, { 100, 500 } },
-        { { 32, 372, 1028, 166 }, { 370, 189 }, { 100, 100 } },
-        { { 862, 92, 196, 256 }, { 728, 363 }, { 100, 500 } },
-        { { 862, 92, 196, 256 }, { 728, 363 }, { 100, 500 } },
-        { { 32, 92, 196, 256 }, { 12, 363 }, { 900, 500 } },
-        { { 2, 1, 1088, 38 }, { 370, 54 }, { 100, 500 } },
+        { { 238, 84, 616, 276 }, { 370, 375 }, { 450, 222 }, { 100, 450 } },
+        { { 32, 372, 1028, 166 }, { 370, 189 }, { 100, 450 }, { 100, 250 } },
+        { { 862, 92, 196, 256 }, { 728, 363 }, { 980, 222 }, { 100, 450 } },
+        { { 862, 92, 196, 256 }, { 728, 363 }, { 980, 222 }, { 100, 450 } },
+        { { 32, 92, 196, 256 }, { 12, 363 }, { 100, 222 }, { 800, 300 } },
+        { { 2, 1, 1088, 38 }, { 370, 54 }, { 546, 20 }, { 100, 450 } },
     };
 
     t.tour->setVisible (false);
@@ -226,11 +229,10 @@ TEST (QuickTour, EachStepShowsItsHoleRingedInTheAccentTheRestDimmedAndItsOwnPill
             EXPECT_TRUE (uitest::savePng (image, "tour-step" + juce::String (step + 1) + "@" + juce::String ((int) scale) + "x.png"));
             const auto& under = backdrop[scale > 1.5f ? 1 : 0];
 
-            const auto centre = e.hole.getCentre();
-            EXPECT_TRUE (pixels::near (pixels::at (image, scale, centre), pixels::at (under, scale, centre), 3)) << "the hole is clear";
+            EXPECT_TRUE (pixels::near (pixels::at (image, scale, e.clear), pixels::at (under, scale, e.clear), 3)) << "the hole is clear";
             EXPECT_TRUE (pixels::near (pixels::at (image, scale, e.dimmed), pixels::over (dim, pixels::at (under, scale, e.dimmed)), 3));
             // The 2-pixel ring runs along the hole's edge (x - 1 .. x + 1).
-            EXPECT_TRUE (pixels::near (pixels::at (image, scale, { e.hole.getX() - 0.5f, centre.y }), accent, 8)) << "the ring";
+            EXPECT_TRUE (pixels::near (pixels::at (image, scale, { e.hole.getX() - 0.5f, e.hole.getCentreY() }), accent, 8)) << "the ring";
 
             // Pills from x card + 18 at y card + 138, 6 high: earlier ones 6 wide, this one 16, 5 apart.
             const float pillX = (float) e.card.x + 18.0f + 11.0f * (float) step, pillY = (float) e.card.y + 141.0f;
@@ -292,6 +294,25 @@ TEST (QuickTour, LongTitleAndTextAreCutWithAnEllipsisNotSqueezed)
         const auto natural = pixels::inkRuns (alone, alone.getBounds(), [] (juce::Colour c) { return c.getAlpha() > 128; });
         ASSERT_EQ (natural.size(), 3u);
         EXPECT_NEAR (pixels::ellipsisPitch (third), pixels::ellipsisPitch (natural), 0.6f * scale) << "not squeezed";
+
+        // The first line starts with these words at the font's own width, as they are drawn on their own.
+        const juce::String opening ("One two three four five six seven eight");
+        juce::Image openingAlone (juce::Image::ARGB, juce::roundToInt (340 * scale), juce::roundToInt (20 * scale), true);
+        {
+            juce::Graphics g (openingAlone);
+            g.fillAll (juce::Colours::black);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setColour (juce::Colours::white);
+            g.setFont (vemo::makeFont (4, 14.0f, 0.0f));
+            g.drawText (opening, juce::Rectangle<float> (4.0f, 0.0f, 336.0f, 20.0f), juce::Justification::centredLeft, false);
+        }
+        const auto naturalRuns = pixels::inkRuns (openingAlone, openingAlone.getBounds(), pixels::brighterThan (0.5f));
+        const auto first = pixels::inkRuns (image, pixels::area ({ left - 4.0f, 265.0f, 316.0f + 30.0f, 15.0f }, scale), pixels::brighterThan (0.5f));
+        ASSERT_GT (naturalRuns.size(), 10u);
+        ASSERT_GT (first.size(), naturalRuns.size());
+        const auto k = naturalRuns.size() - 1;
+        EXPECT_NEAR ((float) (first[k].right - first.front().left), (float) (naturalRuns[k].right - naturalRuns.front().left), 1.5f * scale)
+            << "not squeezed";
 
         const auto belowThird = pixels::inkRuns (image, pixels::area ({ left, 265.0f + 2.0f * 16.8f + 15.0f, 316.0f, 10.0f }, scale),
                                                  pixels::brighterThan (0.5f));
