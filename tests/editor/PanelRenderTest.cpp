@@ -161,13 +161,22 @@ TEST_F (PanelRender, StatesShowTheirHandlesLampsBypassDimmingAndBubbles)
     const auto soloed = renderBoth ("solo");
     panel->mouseExit (event ({ 0.0f, 0.0f }));
 
-    // MIDI learn armed for the high-pass filter: its lamps pulse. Two pictures half a period of the pulse
-    // apart (sin (t * 0.008)), so that one of them shows it at least at 0.55 of full strength.
+    // MIDI learn armed for the high-pass filter: its lamps pulse (alpha 0.55 + 0.45 sin (t * 0.008)). Four
+    // pictures a quarter of the pulse's period (785 ms) apart: one of them shows it near full strength.
     const auto unarmed = renderBoth ("unarmed");
     panel->setLearnMarks ("hpf", {});
-    const auto learn = renderBoth ("learn");
-    pumpMessagesFor (393);
-    const std::array<juce::Image, 2> learnLater { snapshot (1.0f), snapshot (2.0f) };
+    renderBoth ("learn");
+    std::array<std::vector<juce::Image>, 2> learn;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        for (juce::uint32 quarter = 0; quarter < 4; ++quarter)
+        {
+            while (juce::Time::getMillisecondCounter() < start + quarter * 196)
+                pumpMessagesFor (1);
+            learn[i].push_back (snapshot (scales[i]));
+        }
+    }
     panel->setLearnMarks ({}, {});
 
     panel->mouseMove (event ({ 136.0f, 438.0f }));
@@ -198,6 +207,7 @@ TEST_F (PanelRender, StatesShowTheirHandlesLampsBypassDimmingAndBubbles)
         EXPECT_TRUE (isAmber (pixels::at (eqOff[i], s, { 300.0f, 90.0f }))) << "flat curve";
         EXPECT_FALSE (isAmber (pixels::at (st[i], s, { 300.0f, 90.0f }))) << "the boosted low end lies higher";
         EXPECT_TRUE (isAmber (handleRing (eqOff[i], s, { 631.33f, 90.0f })));
+        EXPECT_TRUE (pixels::near (pixels::at (eqOff[i], s, { 631.33f - 4.0f, 90.0f }), juce::Colour (0xff07090b), 12)) << "its dark disc";
 
         // Bypass: a lit lamp shows at 0.35 of its light (the EQ lamp: lit on, dark with EQ off); the meters keep theirs.
         const auto dark = insideBox (eqOff[i], s, eqLamp), lit = insideBox (st[i], s, eqLamp), dimmed = insideBox (bypass[i], s, eqLamp);
@@ -220,9 +230,10 @@ TEST_F (PanelRender, StatesShowTheirHandlesLampsBypassDimmingAndBubbles)
             const juce::Point<float> edge (control.hitArea.getX() - 1.5f, control.hitArea.getCentreY());
             const juce::Colour red (0xffc2412d);
             const float plain = pixels::rgbDistance (pixels::at (unarmed[i], s, edge), red);
-            const float pulsing = juce::jmin (pixels::rgbDistance (pixels::at (learn[i], s, edge), red),
-                                              pixels::rgbDistance (pixels::at (learnLater[i], s, edge), red));
-            EXPECT_LT (pulsing, 0.6f * plain) << control.partName;
+            float pulsing = plain;
+            for (const auto& picture : learn[i])
+                pulsing = juce::jmin (pulsing, pixels::rgbDistance (pixels::at (picture, s, edge), red));
+            EXPECT_LT (pulsing, 0.5f * plain) << control.partName;
         }
 
         // The hovered low-gain knob's bubble: anchored at y 438 - 1.2 * 29 - 12 = 391.2, top 8.5 above that.
