@@ -534,13 +534,20 @@ TEST_F (EditorTest, AtScaleOneAndTwoTheBarAndThePanelFillTheWindow)
         EXPECT_TRUE (pixels::near (pixels::at (image, scale, { 500.0f, 39.5f }), juce::Colour (0xff333f44), 2));
         EXPECT_TRUE (pixels::near (pixels::at (image, scale, { 934.0f, 14.0f }), juce::Colour (0xffeff0ee), 3));
 
-        // The panel from y 40: still parts of it (the EQ lamp, a knob, the screen's frame, a corner) as the
-        // panel alone draws them at this pixel scale.
+        // The panel from y 40, as the panel alone draws itself at this pixel scale: still parts full of edges
+        // (the EQ lamp and the low band's knobs and lamps; the bottom left corner's screw), pixel by pixel.
         const auto alone = panel.createComponentSnapshot (panel.getLocalBounds(), true, scale);
-        for (const auto p : { juce::Point<float> (44.0f, 294.0f), juce::Point<float> (136.0f, 438.0f), juce::Point<float> (50.0f, 15.0f),
-                              juce::Point<float> (4.0f, 520.0f) })
-            EXPECT_TRUE (pixels::near (pixels::at (image, scale, p + juce::Point<float> (0.0f, 40.0f)), pixels::at (alone, scale, p), 6))
-                << p.toString();
+        for (const auto area : { juce::Rectangle<float> (20.0f, 200.0f, 230.0f, 290.0f), juce::Rectangle<float> (0.0f, 490.0f, 40.0f, 35.0f) })
+        {
+            const auto inPanel = pixels::area (area, scale);
+            const auto inEditor = pixels::area (area.translated (0.0f, 40.0f), scale);
+            double sum = 0.0;
+            for (int y = 0; y < inPanel.getHeight(); ++y)
+                for (int x = 0; x < inPanel.getWidth(); ++x)
+                    sum += pixels::difference (image.getPixelAt (inEditor.getX() + x, inEditor.getY() + y),
+                                               alone.getPixelAt (inPanel.getX() + x, inPanel.getY() + y));
+            EXPECT_LT (sum / (double) (inPanel.getWidth() * inPanel.getHeight()), 2.0) << area.toString();
+        }
     }
 }
 
