@@ -1,8 +1,9 @@
 // The editor of the CLAP module in a host's X11 window: the API it offers, sizes in physical pixels,
 // resize hints and adjusted sizes, the host setting a size, create and destroy while audio runs on
-// another thread, and grabs of the window from the X server at scale 1 and 2 for a person to look at.
+// another thread, and what the X server shows of the window at scale 1 and 2.
 #include "tests/clap/ClapTestHost.h"
 #include "tests/clap/XWindowGrab.h"
+#include "tests/support/PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,10 @@ TEST_F (ClapGuiTest, CreatedAndDestroyedWhileAudioRuns)
     plugin->deactivate();
 }
 
-TEST_F (ClapGuiTest, GrabbedFromTheXServerAtScaleOneAndTwo)
+// What the X server shows in the host's window at scale 1 and 2 (the grabs stay for a person to look at):
+// the editor from the window's corner, the top bar with its bottom line and the lit slot A key, the panel
+// under it drawn, not the window's black.
+TEST_F (ClapGuiTest, GrabbedFromTheXServerAtScaleOneAndTwoTheEditorFillsTheHostsWindow)
 {
     ASSERT_TRUE (gui->create (p, windowApiX11, false));
     XParentWindow parent (2200, 1140);
@@ -190,10 +194,28 @@ TEST_F (ClapGuiTest, GrabbedFromTheXServerAtScaleOneAndTwo)
 
         ASSERT_TRUE (gui->setSize (p, shot.width, shot.height));
         parent.resize (shot.width, shot.height);
+        // The plug-in's window follows the host's through the X server, later under load: wait until the
+        // window's far corner is drawn (the assertions below still say what was missing after the deadline).
+        const float scale = (float) shot.width / 1092.0f;
         runFor (400);
-        const auto image = parent.grab (shot.width, shot.height);
+        auto image = parent.grab (shot.width, shot.height);
+        const auto start = std::chrono::steady_clock::now();
+        while (image.isValid() && pixels::at (image, scale, { 1060.0f, 548.0f }).getPerceivedBrightness() <= 0.4f
+               && std::chrono::steady_clock::now() - start < std::chrono::seconds (10))
+        {
+            runFor (100);
+            image = parent.grab (shot.width, shot.height);
+        }
         ASSERT_TRUE (image.isValid()) << shot.name;
         EXPECT_TRUE (saveGrab (image, shot.name));
+
+        SCOPED_TRACE (shot.name);
+        // The bar's bottom line (its bottom colour at 0.625 of its channels), slot A lit at x 931 (y 8).
+        EXPECT_TRUE (pixels::near (pixels::at (image, scale, { 500.0f, 39.5f }), juce::Colour (0xff333f44), 3));
+        EXPECT_TRUE (pixels::near (pixels::at (image, scale, { 934.0f, 14.0f }), juce::Colour (0xffeff0ee), 3));
+        // The panel's light faceplate down to the window's bottom corners.
+        for (const auto point : { juce::Point<float> (4.0f, 561.0f), juce::Point<float> (1060.0f, 548.0f), juce::Point<float> (546.0f, 300.0f) })
+            EXPECT_GT (pixels::at (image, scale, point).getPerceivedBrightness(), 0.4f) << point.toString();
     }
 
     gui->destroy (p);

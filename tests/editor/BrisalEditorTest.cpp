@@ -1,6 +1,6 @@
 // The editor window on a real processor: scale, fit and resize limits, the preset display, the keyboard
 // shortcuts, the control menu read item by item and run, menus keeping their editor's look while another
-// editor closes, Delta switched off on close, and renders at 1x and 2x to look at.
+// editor closes, Delta switched off on close, and what its pictures at 1x and 2x show.
 #include "editor/BrisalEditor.h"
 #include "editor/HelpTexts.h"
 #include "online/Job.h"
@@ -9,6 +9,7 @@
 #include "tests/platform/TemporaryUserFolders.h"
 #include "tests/support/HostGestureLog.h"
 #include "tests/support/PeerInput.h"
+#include "tests/support/PixelProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -511,18 +512,42 @@ TEST_F (EditorTest, ClosingClearsSoloAndTheAnalyserFeed)
     EXPECT_EQ (processor.analyserTap.load(), 0);
 }
 
-TEST_F (EditorTest, RendersForALookAtOneAndTwoTimes)
+// The editor at window scale 1 and 2 (the PNGs stay for a person to look at): the top bar across the top
+// 40 units, with slot A lit and its bottom line, and under it the panel, as it draws itself at that pixel scale.
+TEST_F (EditorTest, AtScaleOneAndTwoTheBarAndThePanelFillTheWindow)
 {
     platform.setIdentity ({ "Warm Vocal", tessara::PresetBank::user, 0 }, false);
     auto editor = open();
     editor->updatePresetDisplay();
+    auto& panel = editor->getPanel();
 
     for (float scale : { 1.0f, 2.0f })
     {
+        SCOPED_TRACE (scale);
         editor->setScale (scale, false);
         const auto image = peerinput::renderAt (*editor, 1.0f);
         EXPECT_EQ (image.getWidth(), juce::roundToInt (1092 * scale));
+        EXPECT_EQ (image.getHeight(), juce::roundToInt (565 * scale));
         EXPECT_TRUE (peerinput::savePng (image, scale > 1.5f ? "editor_2x.png" : "editor_1x.png"));
+
+        // The bar's bottom line (its bottom colour at 0.625 of its channels) and the lit slot A key at x 931.
+        EXPECT_TRUE (pixels::near (pixels::at (image, scale, { 500.0f, 39.5f }), juce::Colour (0xff333f44), 2));
+        EXPECT_TRUE (pixels::near (pixels::at (image, scale, { 934.0f, 14.0f }), juce::Colour (0xffeff0ee), 3));
+
+        // The panel from y 40, as the panel alone draws itself at this pixel scale: still parts full of edges
+        // (the EQ lamp and the low band's knobs and lamps; the bottom left corner's screw), pixel by pixel.
+        const auto alone = panel.createComponentSnapshot (panel.getLocalBounds(), true, scale);
+        for (const auto area : { juce::Rectangle<float> (20.0f, 200.0f, 230.0f, 290.0f), juce::Rectangle<float> (0.0f, 490.0f, 40.0f, 35.0f) })
+        {
+            const auto inPanel = pixels::area (area, scale);
+            const auto inEditor = pixels::area (area.translated (0.0f, 40.0f), scale);
+            double sum = 0.0;
+            for (int y = 0; y < inPanel.getHeight(); ++y)
+                for (int x = 0; x < inPanel.getWidth(); ++x)
+                    sum += pixels::difference (image.getPixelAt (inEditor.getX() + x, inEditor.getY() + y),
+                                               alone.getPixelAt (inPanel.getX() + x, inPanel.getY() + y));
+            EXPECT_LT (sum / (double) (inPanel.getWidth() * inPanel.getHeight()), 2.0) << area.toString();
+        }
     }
 }
 

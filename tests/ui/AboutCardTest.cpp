@@ -1,5 +1,6 @@
 #include "LogoData.h"
 #include "tests/support/FakeDesktopOpener.h"
+#include "tests/support/PixelProbe.h"
 #include "tests/ui/UiEvents.h"
 #include "ui/AboutCard.h"
 #include "ui/GlassOverlay.h"
@@ -250,7 +251,10 @@ TEST (AboutCard, CheckKeyCaptionIsDarkOnALightAccentAndWhiteOnADarkOne)
     }
 }
 
-TEST (AboutCard, RendersInItsOverlayInEachUpdatesStateAtOneAndTwoTimes)
+// The card in its overlay as the editor shows it, once per state of the Updates row, at 1x and 2x (the
+// PNGs stay for a person to look at): the row's value is warm only for an available update, and the
+// check key is at full accent except while a check runs (then at 0.4 of its alpha).
+TEST (AboutCard, InItsOverlayTheUpdatesRowAndTheCheckKeyShowEachState)
 {
     struct Case
     {
@@ -258,18 +262,22 @@ TEST (AboutCard, RendersInItsOverlayInEachUpdatesStateAtOneAndTwoTimes)
         vemo::AboutUpdate status;
         bool checking;
         const char* message;
+        bool valueIsHighlighted;
+        bool keyIsEnabled;
     };
     const Case cases[] = {
-        { "about-not-checked", { 0, {} }, false, nullptr },
-        { "about-checking", { 0, {} }, true, nullptr },
-        { "about-up-to-date", { 1, {} }, false, nullptr },
-        { "about-update", { 2, "1.0.3" }, false, nullptr },
-        { "about-failed", { 3, {} }, false, nullptr },
-        { "about-message", { 0, {} }, true, "Could not check for updates. Check the connection and try again later." },
+        { "about-not-checked", { 0, {} }, false, nullptr, false, true },
+        { "about-checking", { 0, {} }, true, nullptr, false, false },
+        { "about-up-to-date", { 1, {} }, false, nullptr, false, true },
+        { "about-update", { 2, "1.0.3" }, false, nullptr, true, true },
+        { "about-failed", { 3, {} }, false, nullptr, false, true },
+        { "about-message", { 0, {} }, true, "Could not check for updates. Check the connection and try again later.", false, true },
     };
-    vemo::setAccentColour (theme::productAccent());
+    const juce::Colour accent = theme::productAccent();
+    vemo::setAccentColour (accent);
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.file);
         class View : public juce::Component
         {
             void paint (juce::Graphics& g) override
@@ -298,8 +306,38 @@ TEST (AboutCard, RendersInItsOverlayInEachUpdatesStateAtOneAndTwoTimes)
         if (c.message != nullptr)
             in.pendingCompletion (c.message);
         uitest::hover (cardPtr->getManualKey(), { 20.0f, 18.0f });
+
+        // The overlay of 1274 x 659 centres the 960 x 420 card at (157, 119), and is scaled by 6/7.
+        auto inView = [g] (float x, float y) { return juce::Point<float> ((157.0f + x) * g, (119.0f + y) * g); };
         for (float scale : { 1.0f, 2.0f })
-            EXPECT_TRUE (uitest::savePng (uitest::render (view, scale), juce::String (c.file) + "@" + juce::String ((int) scale) + "x.png"));
+        {
+            SCOPED_TRACE (scale);
+            const auto image = uitest::render (view, scale);
+            EXPECT_TRUE (uitest::savePng (image, juce::String (c.file) + "@" + juce::String ((int) scale) + "x.png"));
+
+            // The Updates row is the second, y 153 .. 189; its value starts at x 565. Its lightest ink:
+            const auto topLeft = inView (565.0f, 153.0f), bottomRight = inView (924.0f, 189.0f);
+            const auto valueArea = pixels::area ({ topLeft, bottomRight }, scale);
+            juce::Colour lightest;
+            for (int y = valueArea.getY(); y < valueArea.getBottom(); ++y)
+                for (int x = valueArea.getX(); x < valueArea.getRight(); ++x)
+                    if (const auto px = image.getPixelAt (x, y); px.getPerceivedBrightness() > lightest.getPerceivedBrightness())
+                        lightest = px;
+            EXPECT_GT (lightest.getPerceivedBrightness(), 0.8f) << "the value is written";
+            const int warmth = (int) lightest.getRed() - (int) lightest.getBlue();
+            if (c.valueIsHighlighted)
+                EXPECT_GT (warmth, 40) << lightest.toDisplayString (true);
+            else
+                EXPECT_LT (std::abs (warmth), 16) << lightest.toDisplayString (true);
+
+            // The check key's body (x 380, y 217, 36 high) left of its caption, against the glass beside it.
+            const auto body = pixels::at (image, scale, inView (385.0f, 235.0f));
+            const auto glass = pixels::at (image, scale, inView (372.0f, 235.0f));
+            if (c.keyIsEnabled)
+                EXPECT_TRUE (pixels::near (body, accent, 6));
+            else
+                EXPECT_TRUE (pixels::near (body, pixels::over (accent.withAlpha (0.4f), glass), 12));
+        }
         view.removeChildComponent (&overlay);
     }
     vemo::setAccentColour (theme::accent());

@@ -1,7 +1,9 @@
 #include "tests/support/FakeDesktopOpener.h"
+#include "tests/support/PixelProbe.h"
 #include "tests/ui/UiEvents.h"
 #include "ui/Dialogs.h"
 #include "ui/MenuLook.h"
+#include "ui/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -176,28 +178,73 @@ TEST_F (DialogTest, MessageClosesOnReturnAndOnEscape)
     }
 }
 
-TEST_F (DialogTest, RendersEachDialogAtOneAndTwoTimes)
+// Each dialog at 1x and 2x (the PNGs stay for a person to look at): the kit's dark glass panel, not
+// JUCE's own grey box, with its title written light, and only the answering key in the accent colour.
+TEST_F (DialogTest, EachDialogIsTheKitsGlassPanelWithOnlyItsAnswerKeyInTheAccent)
 {
+    struct Key
+    {
+        const char* name;
+        bool accent;
+    };
     struct Case
     {
         const char* file;
         std::function<void()> open;
+        std::vector<Key> keys;
     };
     const Case cases[] = {
         { "dialog-update", [&] { vemo::showUpdateAlert (&parent, &look, "Update available",
                                                         juce::String::fromUTF8 ("BRISAL 1.0.3 (2026-12-01) is available.\n\xc2\xb7 Faster oversampling\n\xc2\xb7 Fixes for preset recall"),
-                                                        "https://vemodsp.example/get"); } },
-        { "dialog-update-nolink", [&] { vemo::showUpdateAlert (&parent, &look, "Update available", "BRISAL 1.0.3 is available.", ""); } },
-        { "dialog-yesno", [&] { vemo::askYesNo (&parent, &look, "Delete preset", "Move \"Warm Vocal\" to the trash?", "DELETE", "CANCEL", {}); } },
-        { "dialog-message", [&] { vemo::showMessage (&parent, &look, "BRISAL EQ", "You're up to date: BRISAL 1.0.2 is the latest version."); } },
+                                                        "https://vemodsp.example/get"); },
+          { { "DOWNLOAD", true }, { "LATER", false } } },
+        { "dialog-update-nolink", [&] { vemo::showUpdateAlert (&parent, &look, "Update available", "BRISAL 1.0.3 is available.", ""); },
+          { { "LATER", false } } },
+        { "dialog-yesno", [&] { vemo::askYesNo (&parent, &look, "Delete preset", "Move \"Warm Vocal\" to the trash?", "DELETE", "CANCEL", {}); },
+          { { "DELETE", true }, { "CANCEL", false } } },
+        { "dialog-message", [&] { vemo::showMessage (&parent, &look, "BRISAL EQ", "You're up to date: BRISAL 1.0.2 is the latest version."); },
+          { { "OK", false } } },
     };
+    // The panel's body low in the box: the window background (alpha 0xe6) over the menus' base.
+    const auto base = theme::tintedMenuBackground();
+    const auto body = pixels::over (theme::tintedWindowBackground().withAlpha ((juce::uint8) 0xe6), base);
+    const auto accent = vemo::accentColour();
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.file);
         c.open();
         auto* alert = openDialog();
-        ASSERT_NE (alert, nullptr) << c.file;
+        ASSERT_NE (alert, nullptr);
         for (float scale : { 1.0f, 2.0f })
-            EXPECT_TRUE (uitest::savePng (uitest::render (*alert, scale), juce::String (c.file) + "@" + juce::String ((int) scale) + "x.png"));
+        {
+            SCOPED_TRACE (scale);
+            const auto image = uitest::render (*alert, scale);
+            EXPECT_TRUE (uitest::savePng (image, juce::String (c.file) + "@" + juce::String ((int) scale) + "x.png"));
+            const auto h = (float) alert->getHeight();
+
+            EXPECT_TRUE (pixels::near (pixels::over (pixels::at (image, scale, { 12.0f, h - 8.0f }), base), body, 14)) << "the glass panel";
+
+            float lightest = 0.0f;
+            const auto titleArea = pixels::area ({ 0.0f, 0.0f, (float) alert->getWidth(), 50.0f }, scale);
+            for (int y = titleArea.getY(); y < titleArea.getBottom(); ++y)
+                for (int x = titleArea.getX(); x < titleArea.getRight(); ++x)
+                    lightest = juce::jmax (lightest, image.getPixelAt (x, y).getPerceivedBrightness());
+            EXPECT_GT (lightest, 0.85f) << "the title is written light";
+
+            const auto keys = buttons (*alert);
+            ASSERT_EQ (keys.size(), c.keys.size());
+            for (const auto& k : c.keys)
+            {
+                const auto it = std::find_if (keys.begin(), keys.end(), [&k] (auto* b) { return b->getButtonText() == k.name; });
+                ASSERT_NE (it, keys.end()) << k.name;
+                const auto b = (*it)->getBounds().toFloat();
+                const auto face = pixels::at (image, scale, { b.getX() + 6.0f, b.getCentreY() });
+                if (k.accent)
+                    EXPECT_TRUE (pixels::near (face, accent, 8)) << k.name;
+                else
+                    EXPECT_TRUE (pixels::far (face, accent, 80)) << k.name;
+            }
+        }
         answer (*alert, juce::KeyPress::escapeKey);
     }
 }

@@ -1,4 +1,6 @@
+#include "tests/support/PixelProbe.h"
 #include "tests/ui/UiEvents.h"
+#include "ui/Fonts.h"
 #include "ui/QuickTour.h"
 #include "ui/Theme.h"
 
@@ -181,25 +183,76 @@ TEST (QuickTour, WithoutStepsShowsACentredCardAndDone)
     t.view.paintEntireComponent (g, true);
 }
 
-TEST (QuickTour, RendersEachStepAtOneAndTwoTimes)
+// Each step's picture at 1x and 2x (kept for a person to look at): the highlight is a clear hole ringed in
+// the accent, everything else is dimmed, and the progress pill of this step is the long accent one.
+TEST (QuickTour, EachStepShowsItsHoleRingedInTheAccentTheRestDimmedAndItsOwnPillLit)
 {
-    vemo::setAccentColour (theme::productAccent());
+    const juce::Colour accent = theme::productAccent();
+    vemo::setAccentColour (accent);
     TourOverView t;
     uitest::OnDesktop window (t.view);
     uitest::focus (*t.tour);
+
+    // The points lie on the backdrop's light shapes (150 x 380 at x 30 + 175 i, y 120) or its bar (y < 40),
+    // where dimming shows most.
+    struct Expected
+    {
+        juce::Rectangle<float> hole; // the step's highlight grown by 8
+        juce::Point<int> card;       // laid out by the card rule in a 1092 x 565 view
+        juce::Point<float> clear;    // inside the hole
+        juce::Point<float> dimmed;   // far from the hole, its glow, the card and its shadow
+    };
+    const Expected expected[] = {
+        { { 238, 84, 616, 276 }, { 370, 375 }, { 450, 222 }, { 100, 450 } },
+        { { 32, 372, 1028, 166 }, { 370, 189 }, { 100, 450 }, { 100, 250 } },
+        { { 862, 92, 196, 256 }, { 728, 363 }, { 980, 222 }, { 100, 450 } },
+        { { 862, 92, 196, 256 }, { 728, 363 }, { 980, 222 }, { 100, 450 } },
+        { { 32, 92, 196, 256 }, { 12, 363 }, { 100, 222 }, { 800, 300 } },
+        { { 2, 1, 1088, 38 }, { 370, 54 }, { 546, 20 }, { 100, 450 } },
+    };
+
+    t.tour->setVisible (false);
+    const juce::Image backdrop[] = { uitest::render (t.view, 1.0f), uitest::render (t.view, 2.0f) };
+    t.tour->setVisible (true);
+    const auto dim = theme::tintedMenuBackground().withAlpha ((juce::uint8) 0xb2);
+
     for (int step = 0; step < 6; ++step)
     {
+        SCOPED_TRACE (step + 1);
         ASSERT_EQ (t.tour->getCurrentStep(), step);
         uitest::hover (t.tour->getNextButton(), { 30.0f, 13.0f });
+        const auto& e = expected[step];
         for (float scale : { 1.0f, 2.0f })
-            EXPECT_TRUE (uitest::savePng (uitest::render (t.view, scale),
-                                          "tour-step" + juce::String (step + 1) + "@" + juce::String ((int) scale) + "x.png"));
+        {
+            SCOPED_TRACE (scale);
+            const auto image = uitest::render (t.view, scale);
+            EXPECT_TRUE (uitest::savePng (image, "tour-step" + juce::String (step + 1) + "@" + juce::String ((int) scale) + "x.png"));
+            const auto& under = backdrop[scale > 1.5f ? 1 : 0];
+
+            EXPECT_TRUE (pixels::near (pixels::at (image, scale, e.clear), pixels::at (under, scale, e.clear), 3)) << "the hole is clear";
+            EXPECT_TRUE (pixels::near (pixels::at (image, scale, e.dimmed), pixels::over (dim, pixels::at (under, scale, e.dimmed)), 3));
+            // The 2-pixel ring runs along the hole's edge (x - 1 .. x + 1).
+            EXPECT_TRUE (pixels::near (pixels::at (image, scale, { e.hole.getX() - 0.5f, e.hole.getCentreY() }), accent, 8)) << "the ring";
+
+            // Pills from x card + 18 at y card + 138, 6 high: earlier ones 6 wide, this one 16, 5 apart.
+            const float pillX = (float) e.card.x + 18.0f + 11.0f * (float) step, pillY = (float) e.card.y + 141.0f;
+            EXPECT_TRUE (pixels::near (pixels::at (image, scale, { pillX + 8.0f, pillY }), accent, 6)) << "this step's pill";
+            if (step > 0 && step < 5)
+            {
+                const auto earlier = pixels::at (image, scale, { pillX - 8.0f, pillY });
+                const auto later = pixels::at (image, scale, { pillX + 24.0f, pillY });
+                EXPECT_TRUE (pixels::far (earlier, accent, 60));
+                EXPECT_GT (earlier.getPerceivedBrightness(), later.getPerceivedBrightness() + 0.1f) << "done steps are brighter";
+            }
+        }
         t.key (juce::KeyPress::rightKey);
     }
     vemo::setAccentColour (theme::accent());
 }
 
-TEST (QuickTour, LongTitleAndTextAreCutNotSqueezed)
+// A title and a text too long for the card: the title is cut with an ellipsis inside the card's text
+// width, the text after its third line, its ellipsis drawn at the font's own spacing (not squeezed).
+TEST (QuickTour, LongTitleAndTextAreCutWithAnEllipsisNotSqueezed)
 {
     vemo::setAccentColour (theme::productAccent());
     TourOverView t ({ { "A title far too long for the card to hold in one line of type",
@@ -207,7 +260,63 @@ TEST (QuickTour, LongTitleAndTextAreCutNotSqueezed)
                         "seventeen eighteen nineteen twenty twenty-one twenty-two twenty-three twenty-four twenty-five "
                         "twenty-six twenty-seven twenty-eight twenty-nine thirty thirty-one thirty-two.",
                         { 100, 60, 300, 120 } } });
+    // Highlight (92, 52, 316, 136) leaves room below: the card sits at (74, 203); its text starts at x 92,
+    // 316 wide: title (y 235, 26 high, 22 px type), text lines from y 265 on a pitch of 16.8 (14 px type).
+    const float left = 92.0f, right = 92.0f + 316.0f;
     for (float scale : { 1.0f, 2.0f })
-        EXPECT_TRUE (uitest::savePng (uitest::render (t.view, scale), "tour-long-text@" + juce::String ((int) scale) + "x.png"));
+    {
+        SCOPED_TRACE (scale);
+        const auto image = uitest::render (t.view, scale);
+        EXPECT_TRUE (uitest::savePng (image, "tour-long-text@" + juce::String ((int) scale) + "x.png"));
+
+        const auto title = pixels::inkRuns (image, pixels::area ({ left - 4.0f, 235.0f, 316.0f + 30.0f, 26.0f }, scale), pixels::brighterThan (0.6f));
+        ASSERT_FALSE (title.empty());
+        EXPECT_TRUE (pixels::endsInEllipsis (title, 22.0f * scale)) << "title";
+        EXPECT_LE ((float) title.back().right, right * scale + 1.0f);
+        EXPECT_GT ((float) title.back().right, (right - 30.0f) * scale) << "the title is cut at the width, not short of it";
+
+        const auto third = pixels::inkRuns (image, pixels::area ({ left - 4.0f, 265.0f + 2.0f * 16.8f, 316.0f + 30.0f, 15.0f }, scale),
+                                            pixels::brighterThan (0.5f));
+        ASSERT_FALSE (third.empty());
+        EXPECT_TRUE (pixels::endsInEllipsis (third, 14.0f * scale)) << "third line";
+        EXPECT_LE ((float) third.back().right, right * scale + 1.0f);
+
+        // The ellipsis as the text font draws it on its own.
+        juce::Image alone (juce::Image::ARGB, juce::roundToInt (40 * scale), juce::roundToInt (20 * scale), true);
+        {
+            juce::Graphics g (alone);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setColour (juce::Colours::white);
+            g.setFont (vemo::makeFont (4, 14.0f, 0.0f));
+            g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6")), juce::Rectangle<float> (4.0f, 0.0f, 36.0f, 20.0f),
+                        juce::Justification::centredLeft, false);
+        }
+        const auto natural = pixels::inkRuns (alone, alone.getBounds(), [] (juce::Colour c) { return c.getAlpha() > 128; });
+        ASSERT_EQ (natural.size(), 3u);
+        EXPECT_NEAR (pixels::ellipsisPitch (third), pixels::ellipsisPitch (natural), 0.6f * scale) << "not squeezed";
+
+        // The first line starts with these words at the font's own width, as they are drawn on their own.
+        const juce::String opening ("One two three four five six seven eight");
+        juce::Image openingAlone (juce::Image::ARGB, juce::roundToInt (340 * scale), juce::roundToInt (20 * scale), true);
+        {
+            juce::Graphics g (openingAlone);
+            g.fillAll (juce::Colours::black);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setColour (juce::Colours::white);
+            g.setFont (vemo::makeFont (4, 14.0f, 0.0f));
+            g.drawText (opening, juce::Rectangle<float> (4.0f, 0.0f, 336.0f, 20.0f), juce::Justification::centredLeft, false);
+        }
+        const auto naturalRuns = pixels::inkRuns (openingAlone, openingAlone.getBounds(), pixels::brighterThan (0.5f));
+        const auto first = pixels::inkRuns (image, pixels::area ({ left - 4.0f, 265.0f, 316.0f + 30.0f, 15.0f }, scale), pixels::brighterThan (0.5f));
+        ASSERT_GT (naturalRuns.size(), 10u);
+        ASSERT_GT (first.size(), naturalRuns.size());
+        const auto k = naturalRuns.size() - 1;
+        EXPECT_NEAR ((float) (first[k].right - first.front().left), (float) (naturalRuns[k].right - naturalRuns.front().left), 1.5f * scale)
+            << "not squeezed";
+
+        const auto belowThird = pixels::inkRuns (image, pixels::area ({ left, 265.0f + 2.0f * 16.8f + 15.0f, 316.0f, 10.0f }, scale),
+                                                 pixels::brighterThan (0.5f));
+        EXPECT_TRUE (belowThird.empty()) << "nothing after the third line";
+    }
     vemo::setAccentColour (theme::accent());
 }

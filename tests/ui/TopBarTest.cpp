@@ -1,7 +1,9 @@
 // The top bar: key layout at the natural and the editor's width, the copy key's flash, clicks on the
-// pill and the badge through real window input, tooltips, and renders at 1x and 2x to look at.
+// pill and the badge through real window input, tooltips, and what its pictures at 1x and 2x show.
 #include "LogoData.h"
 #include "tests/support/PeerInput.h"
+#include "tests/support/PixelProbe.h"
+#include "ui/Theme.h"
 #include "ui/TopBar.h"
 
 #include <gtest/gtest.h>
@@ -186,7 +188,8 @@ TEST (TopBar, SamePresetDoesNotRepaintAndAChangeStoresBoth)
     EXPECT_EQ (bar.getSourceLabel(), "FILE");
 }
 
-TEST (TopBar, RendersForALookAtOneAndTwoTimes)
+// What the bar must show, read from its pictures at 1x and 2x (the PNGs stay for a person to look at).
+TEST (TopBar, PicturesShowTheLitSlotTheDimmedRedoTheCutNameTheBadgeAndTheHoverOutline)
 {
     vemo::TopBar plain ("BRISAL EQ");
     plain.setSize (1092, 40);
@@ -199,18 +202,79 @@ TEST (TopBar, RendersForALookAtOneAndTwoTimes)
     dressed.setUndoRedoEnabled (true, false);
     dressed.showCopied();
 
+    const juce::Colour lit (0xffeff0ee);          // the light fill of a lit slot key
+    const juce::Colour bottomLine (0xff333f44);   // the bar's bottom colour at 0.625 of its channels
+    const juce::Colour pill (0xff0b1015);         // the pill: the menu background at 2/3 of its channels
+    const juce::Colour badgeFill = pixels::over (theme::accent().withAlpha ((juce::uint8) 0x29), pill);
+    // At the editor's width R = 192: slot A at x 931, slot B at 961, both (y 8, 24 x 23).
+    const juce::Point<float> insideSlotA (934.0f, 14.0f), insideSlotB (964.0f, 14.0f);
+
     for (float scale : { 1.0f, 2.0f })
     {
+        SCOPED_TRACE (scale);
         const auto suffix = scale > 1.5f ? "_2x.png" : "_1x.png";
-        EXPECT_TRUE (peerinput::savePng (peerinput::renderAt (plain, scale), juce::String ("topbar_fallback") + suffix));
-        EXPECT_TRUE (peerinput::savePng (peerinput::renderAt (dressed, scale), juce::String ("topbar_badge_copied") + suffix));
+        const auto plainImage = peerinput::renderAt (plain, scale);
+        const auto image = peerinput::renderAt (dressed, scale);
+        EXPECT_TRUE (peerinput::savePng (plainImage, juce::String ("topbar_fallback") + suffix));
+        EXPECT_TRUE (peerinput::savePng (image, juce::String ("topbar_badge_copied") + suffix));
+
+        for (const auto* picture : { &plainImage, &image })
+        {
+            EXPECT_TRUE (pixels::near (pixels::at (*picture, scale, { 500.0f, 39.5f }), bottomLine, 2));
+            // Slot A is on: filled light, with a dark caption; slot B is off: the bar shows through.
+            EXPECT_TRUE (pixels::near (pixels::at (*picture, scale, insideSlotA), lit, 3));
+            EXPECT_TRUE (pixels::far (pixels::at (*picture, scale, insideSlotB), lit, 80));
+            float darkest = 1.0f;
+            const auto captionArea = pixels::area ({ 931.0f + 6.0f, 8.0f + 5.0f, 12.0f, 13.0f }, scale);
+            for (int y = captionArea.getY(); y < captionArea.getBottom(); ++y)
+                for (int x = captionArea.getX(); x < captionArea.getRight(); ++x)
+                    darkest = juce::jmin (darkest, picture->getPixelAt (x, y).getPerceivedBrightness());
+            EXPECT_LT (darkest, 0.35f) << "the lit key's caption is dark";
+        }
+
+        // Without logos: the fallback mark, light, in its left bar (mark units 0..23 across, x 14 + u / 12.8).
+        EXPECT_TRUE (pixels::near (pixels::at (plainImage, scale, { 14.4f, 19.5f }), lit, 3));
+
+        // The badge: a faint accent body at its right end, clear of its text (badge right edge at 412.9).
+        EXPECT_TRUE (pixels::near (pixels::at (image, scale, { 409.0f, 19.5f }), badgeFill, 6));
+
+        // Undo is enabled, redo disabled: the redo glyph is drawn at 35 % of its alpha.
+        auto brightest = [&] (juce::Rectangle<float> key)
+        {
+            float b = 0.0f;
+            const auto a = pixels::area (key, scale);
+            for (int y = a.getY(); y < a.getBottom(); ++y)
+                for (int x = a.getX(); x < a.getRight(); ++x)
+                    b = juce::jmax (b, image.getPixelAt (x, y).getPerceivedBrightness());
+            return b;
+        };
+        const float undo = brightest ({ 588.0f, 8.0f, 28.0f, 24.0f }), redo = brightest ({ 622.0f, 8.0f, 28.0f, 24.0f });
+        EXPECT_GT (undo, 0.85f);
+        EXPECT_LT (redo, 0.72f);
+
+        // The long name is cut with an ellipsis before the source label, which ends 8 before the badge.
+        // Name ink is light and grey; the label's is muted blue; the badge's is warm.
+        const auto pillArea = pixels::area ({ 150.0f, 8.0f, 412.9f - 150.0f, 23.0f }, scale);
+        const auto nameRuns = pixels::inkRuns (image, pillArea, [] (juce::Colour c)
+                                               { return c.getPerceivedBrightness() > 0.6f && std::abs ((int) c.getRed() - (int) c.getBlue()) < 30; });
+        const auto labelRuns = pixels::inkRuns (image, pillArea, [] (juce::Colour c)
+                                                { return c.getPerceivedBrightness() > 0.2f && (int) c.getBlue() - (int) c.getRed() > 25; });
+        ASSERT_FALSE (nameRuns.empty());
+        ASSERT_FALSE (labelRuns.empty());
+        EXPECT_TRUE (pixels::endsInEllipsis (nameRuns, 12.5f * scale));
+        EXPECT_LE (nameRuns.back().right, labelRuns.front().left - juce::roundToInt (2.0f * scale)) << "the name stops before the label";
+        EXPECT_GT ((float) nameRuns.back().right, (float) labelRuns.front().left - 20.0f * scale) << "the name runs up to the label";
     }
 
+    // The pill's outline at its bottom edge (y 31.5 .. 32.5, whole pixels at 2x): lighter while hovered.
+    EXPECT_TRUE (pixels::near (pixels::at (peerinput::renderAt (dressed, 2.0f), 2.0f, { 300.0f, 32.25f }), juce::Colour (0xff273542), 3));
     {
         peerinput::ShownOnDesktop shown (dressed);
         peerinput::Pointer pointer (dressed);
         pointer.move ({ 200.0f, 20.0f });
         EXPECT_TRUE (dressed.isNameHovered());
-        EXPECT_TRUE (peerinput::savePng (peerinput::renderAt (dressed, 2.0f), "topbar_hovered_2x.png"));
+        const auto hovered = peerinput::renderAt (dressed, 2.0f);
+        EXPECT_TRUE (peerinput::savePng (hovered, "topbar_hovered_2x.png"));
+        EXPECT_TRUE (pixels::near (pixels::at (hovered, 2.0f, { 300.0f, 32.25f }), juce::Colour (0xff364757), 3));
     }
 }
