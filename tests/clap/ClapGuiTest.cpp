@@ -1,10 +1,12 @@
 // The editor of the CLAP module in a host's X11 window: the API it offers, sizes in physical pixels,
 // resize hints and adjusted sizes, the host setting a size and moving the view to another window, both
-// read back from the X server, create and destroy while audio runs on another thread, and grabs of the
-// window from the X server at scale 1 and 2 for a person to look at.
+// read back from the X server, create and destroy while audio runs on another thread, keys typed after
+// a click on the top bar, and grabs of the window from the X server at scale 1 and 2 to look at.
 #include "tests/clap/ClapTestHost.h"
 #include "tests/clap/XWindowGrab.h"
+#include "tests/support/XInput.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
@@ -304,5 +306,41 @@ TEST_F (ClapGuiTest, SetSizeIsTrueOnlyForTheSizeTaken)
     }
 
     EXPECT_FALSE (gui->setSize (p, 0, 565));
+    gui->destroy (p);
+}
+
+TEST_F (ClapGuiTest, ReturnAfterAClickOnNextStepsNoFurther)
+{
+    ASSERT_TRUE (gui->create (p, windowApiX11, false));
+    XParentWindow parent (1200, 700);
+    ASSERT_TRUE (parent.isOpen());
+    ASSERT_TRUE (embedIn (parent));
+    testx::XInput input ([this] (int ms) { runFor (ms); });
+    ASSERT_TRUE (input.isOpen());
+    runFor (300);
+
+    const auto presetName = [this]
+    {
+        const auto bytes = plugin->saveState();
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
+        return xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
+    };
+
+    // The next key (424, 8, 22 x 23 in the top bar) of the editor at scale 1, at the host window's top-left.
+    const auto view = input.screenBounds (parent.id());
+    ASSERT_FALSE (view.isEmpty());
+    const auto first = presetName();
+    input.click (view.getTopLeft() + juce::Point<int> (435, 19));
+    ASSERT_TRUE (waitFor ([&] { return presetName() != first; })) << "next did not step";
+    const auto stepped = presetName();
+
+    input.key ("Return");
+    runFor (600);
+    EXPECT_EQ (presetName(), stepped) << "Return pressed the key clicked last";
+
+    // The editor's shortcuts still reach it: Ctrl+Z takes the step back.
+    input.key ("z", testx::XInput::ctrl);
+    EXPECT_TRUE (waitFor ([&] { return presetName() == first; })) << presetName();
+
     gui->destroy (p);
 }
