@@ -7,7 +7,6 @@
 #include "tests/support/XInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
