@@ -175,6 +175,7 @@ void PresetCommands::loadPresetFile()
                                   if (safe != nullptr)
                                       readPresetFileChosen (chooser);
                               });
+    vemo::dressOpenFileChooser (chooserLook);
 }
 
 void PresetCommands::readPresetFileChosen (const juce::FileChooser& chooser)
@@ -201,6 +202,7 @@ void PresetCommands::savePresetFile()
                                   if (safe != nullptr)
                                       writePresetFileChosen (chooser);
                               });
+    vemo::dressOpenFileChooser (chooserLook);
 }
 
 void PresetCommands::writePresetFileChosen (const juce::FileChooser& chooser)

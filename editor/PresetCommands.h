@@ -4,6 +4,7 @@
 // editor still exists before it touches anything.
 #pragma once
 
+#include "ui/ChooserLook.h"
 #include "ui/PresetMetaPlate.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -60,5 +61,6 @@ private:
     BrisalProcessor& processor;
     Context context;
     juce::Component::SafePointer<juce::Component> editor;
+    vemo::ChooserLook chooserLook; // outlives the chooser's dialog, which paints with it
     std::unique_ptr<juce::FileChooser> fileChooser;
 };

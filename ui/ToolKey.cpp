@@ -9,6 +9,11 @@ namespace vemo::parts
 ToolKey::ToolKey (const juce::String& name, bool isLitWhenOn) : juce::Button (name), litWhenOn (isLitWhenOn)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    // The keys are for the mouse. A JUCE button that keeps the keyboard focus after a click clicks
+    // again on Return; without it, the click leaves the focus with the panel below, so the arrow keys
+    // and the editor's shortcuts go on working.
+    setWantsKeyboardFocus (false);
 }
 
 void ToolKey::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)

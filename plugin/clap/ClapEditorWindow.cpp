@@ -57,10 +57,17 @@ ClapEditorWindow::~ClapEditorWindow()
     editor.reset();
 }
 
-void ClapEditorWindow::attachToHostWindow (unsigned long hostWindow)
+bool ClapEditorWindow::attachToHostWindow (unsigned long hostWindow)
 {
+    // JUCE keeps the native window it has made when asked again for the same style, whatever the parent:
+    // for another host window the old one goes, and a new one is made inside the new parent.
+    if (isOnDesktop() && hostWindow != attachedHostWindow)
+        removeFromDesktop();
+
     setVisible (true);
     addToDesktop (0, reinterpret_cast<void*> (hostWindow));
+    attachedHostWindow = isOnDesktop() ? hostWindow : 0;
+    return attachedHostWindow != 0;
 }
 
 double ClapEditorWindow::pixelScale() const
@@ -128,7 +135,9 @@ bool ClapEditorWindow::setPhysicalSize (std::uint32_t width, std::uint32_t heigh
     const juce::ScopedValueSetter<bool> following (isFollowingHost, true);
     editor->setBounds (size);
     setSize (size.getWidth(), size.getHeight());
-    return true;
+
+    // The host learns through false that it has to read the size back.
+    return physicalSize() == juce::Point<std::uint32_t> (width, height);
 }
 
 bool ClapEditorWindow::isResizable() const

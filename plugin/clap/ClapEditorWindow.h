@@ -21,12 +21,14 @@ public:
     ClapEditorWindow (std::unique_ptr<juce::AudioProcessorEditor> editor, ResizeRequest);
     ~ClapEditorWindow() override;
 
-    /** Makes this window a child of the host's X11 window and shows it. */
-    void attachToHostWindow (unsigned long hostWindow);
+    /** Makes this window a child of the host's X11 window and shows it, leaving the window it was in
+        before (a host that docks or undocks the view hands it another one); false when no window was made. */
+    bool attachToHostWindow (unsigned long hostWindow);
 
     /** The editor's size in physical pixels. */
     juce::Point<std::uint32_t> physicalSize() const;
-    /** Resizes the editor to the host's size; false when nothing can be made of it. */
+    /** Resizes the editor to the host's size, or to the nearest one it accepts; true only when the
+        editor now has exactly the size asked. */
     bool setPhysicalSize (std::uint32_t width, std::uint32_t height);
     /** The nearest size the editor accepts (limits and aspect), in physical pixels. */
     juce::Point<std::uint32_t> adjustedPhysicalSize (std::uint32_t width, std::uint32_t height) const;
@@ -48,6 +50,7 @@ private:
     ResizeRequest requestResize;
     juce::Rectangle<int> hostSize; // the last size the host gave or accepted, in editor units
     bool isFollowingHost = false;
+    unsigned long attachedHostWindow = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClapEditorWindow)
 };

@@ -720,8 +720,7 @@ bool ClapPlugin::setGuiParent (const Window& window)
         return false;
 
     const juce::MessageManagerLock messageThreadHeld;
-    editorWindow->attachToHostWindow (window.x11);
-    return true;
+    return editorWindow->attachToHostWindow (window.x11);
 }
 
 bool ClapPlugin::showGui (bool shouldShow)

@@ -1,15 +1,19 @@
 // The editor of the CLAP module in a host's X11 window: the API it offers, sizes in physical pixels,
-// resize hints and adjusted sizes, the host setting a size, create and destroy while audio runs on
-// another thread, and what the X server shows of the window at scale 1 and 2.
+// resize hints and adjusted sizes, the host setting a size and moving the view to another window, both
+// read back from the X server, create and destroy while audio runs on another thread, keys typed after
+// a click on the top bar, and what the X server shows of the window at scale 1 and 2.
 #include "tests/clap/ClapTestHost.h"
 #include "tests/clap/XWindowGrab.h"
 #include "tests/support/PixelProbe.h"
+#include "tests/support/XInput.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -45,13 +49,34 @@ struct ClapGuiTest : ::testing::Test
         }
     }
 
-    // Gives the view the host window as its parent and shows it.
-    bool embedIn (const XParentWindow& parent)
+    // Runs the host's main loop until the condition holds; false when it did not within the deadline.
+    bool waitFor (const std::function<bool()>& condition, int milliseconds = 8000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+
+            runFor (10);
+        }
+
+        return true;
+    }
+
+    bool setParent (const XParentWindow& parent)
     {
         Window window {};
         window.api = windowApiX11;
         window.x11 = parent.id();
-        return gui->setParent (p, &window) && gui->show (p);
+        return gui->setParent (p, &window);
+    }
+
+    // Gives the view the host window as its parent and shows it.
+    bool embedIn (const XParentWindow& parent)
+    {
+        return setParent (parent) && gui->show (p);
     }
 
     juce::Point<std::uint32_t> size() const
@@ -217,6 +242,126 @@ TEST_F (ClapGuiTest, GrabbedFromTheXServerAtScaleOneAndTwoTheEditorFillsTheHosts
         for (const auto point : { juce::Point<float> (4.0f, 561.0f), juce::Point<float> (1060.0f, 548.0f), juce::Point<float> (546.0f, 300.0f) })
             EXPECT_GT (pixels::at (image, scale, point).getPerceivedBrightness(), 0.4f) << point.toString();
     }
+
+    gui->destroy (p);
+}
+
+TEST_F (ClapGuiTest, SecondParentTakesTheViewFromTheFirst)
+{
+    ASSERT_TRUE (gui->create (p, windowApiX11, false));
+    XParentWindow first (1200, 700), second (1200, 700);
+    ASSERT_TRUE (first.isOpen() && second.isOpen());
+
+    // Only our view lives in the host's windows: a child of one is the view's own window.
+    const auto holdsTheView = [] (const XParentWindow& parent)
+    {
+        const auto children = parent.children();
+        return children.size() == 1 && parent.isViewable (children[0])
+               && parent.boundsOf (children[0]).getWidth() == 1092 && parent.boundsOf (children[0]).getHeight() == 565;
+    };
+
+    // Docked, undocked, docked again: each time the view moves whole into the window it was given.
+    const XParentWindow* steps[] = { &first, &second, &first };
+
+    for (const auto* parent : steps)
+    {
+        const auto* other = parent == &first ? &second : &first;
+        SCOPED_TRACE (parent == &first ? "first" : "second");
+
+        ASSERT_TRUE (setParent (*parent));
+        ASSERT_TRUE (gui->show (p));
+        EXPECT_TRUE (waitFor ([&] { return holdsTheView (*parent) && other->children().empty(); }))
+            << "children: " << parent->children().size() << " in the window given, " << other->children().size()
+            << " in the other";
+        EXPECT_EQ (size(), (juce::Point<std::uint32_t> (1092, 565)));
+
+        // The view paints in its new window: the top bar's light slate, not the host window's black.
+        // The host windows lie on top of each other; the one in front is the one the user sees.
+        parent->raise();
+        runFor (300);
+        const auto image = parent->grab (1092, 565);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_GT (image.getPixelAt (700, 20).getBrightness(), 0.25f) << "the new window shows nothing";
+    }
+
+    gui->destroy (p);
+    EXPECT_TRUE (first.children().empty() && second.children().empty()) << "the view's window outlived the view";
+}
+
+TEST_F (ClapGuiTest, SetSizeIsTrueOnlyForTheSizeTaken)
+{
+    ASSERT_TRUE (gui->create (p, windowApiX11, false));
+    XParentWindow parent (2200, 1200);
+    ASSERT_TRUE (parent.isOpen());
+    ASSERT_TRUE (embedIn (parent));
+    runFor (200);
+
+    // A size the editor can show is taken and reported true; any other becomes the nearest it can show,
+    // and false tells the host to read that back.
+    struct Case
+    {
+        std::uint32_t width, height;
+        bool isTaken;
+        std::uint32_t shownWidth, shownHeight;
+    };
+
+    const Case cases[] = {
+        { 1638, 848, true, 1638, 848 },    { 1500, 1500, false, 1500, 776 }, { 500, 300, false, 819, 424 },
+        { 5000, 5000, false, 2184, 1130 }, { 1092, 565, true, 1092, 565 },   { 1092, 600, false, 1092, 565 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.width) + " x " + std::to_string (c.height));
+        EXPECT_EQ (gui->setSize (p, c.width, c.height), c.isTaken);
+        EXPECT_EQ (size(), (juce::Point<std::uint32_t> (c.shownWidth, c.shownHeight)));
+
+        const auto shownByX = [&]
+        {
+            const auto children = parent.children();
+            return children.size() == 1 ? parent.boundsOf (children[0]).getWidth() == (int) c.shownWidth
+                                              && parent.boundsOf (children[0]).getHeight() == (int) c.shownHeight
+                                        : false;
+        };
+        EXPECT_TRUE (waitFor (shownByX)) << "the view's X window is not the size get_size reports";
+    }
+
+    EXPECT_FALSE (gui->setSize (p, 0, 565));
+    gui->destroy (p);
+}
+
+TEST_F (ClapGuiTest, ReturnAfterAClickOnNextStepsNoFurther)
+{
+    ASSERT_TRUE (gui->create (p, windowApiX11, false));
+    XParentWindow parent (1200, 700);
+    ASSERT_TRUE (parent.isOpen());
+    ASSERT_TRUE (embedIn (parent));
+    testx::XInput input ([this] (int ms) { runFor (ms); });
+    ASSERT_TRUE (input.isOpen());
+    runFor (300);
+
+    const auto presetName = [this]
+    {
+        const auto bytes = plugin->saveState();
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
+        return xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
+    };
+
+    // The next key (424, 8, 22 x 23 in the top bar) of the editor at scale 1, at the host window's top-left.
+    const auto view = input.screenBounds (parent.id());
+    ASSERT_FALSE (view.isEmpty());
+    const auto first = presetName();
+    input.click (view.getTopLeft() + juce::Point<int> (435, 19));
+    ASSERT_TRUE (waitFor ([&] { return presetName() != first; })) << "next did not step";
+    const auto stepped = presetName();
+
+    input.key ("Return");
+    runFor (600);
+    EXPECT_EQ (presetName(), stepped) << "Return pressed the key clicked last";
+
+    // The editor's shortcuts still reach it: Ctrl+Z takes the step back.
+    input.key ("z", testx::XInput::ctrl);
+    EXPECT_TRUE (waitFor ([&] { return presetName() == first; })) << presetName();
 
     gui->destroy (p);
 }

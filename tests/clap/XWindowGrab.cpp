@@ -53,6 +53,67 @@ void XParentWindow::resize (unsigned int width, unsigned int height)
     XSync (asDisplay (display), False);
 }
 
+void XParentWindow::raise() const
+{
+    if (window == 0)
+        return;
+
+    XRaiseWindow (asDisplay (display), window);
+    XSync (asDisplay (display), False);
+}
+
+std::vector<unsigned long> XParentWindow::children() const
+{
+    std::vector<unsigned long> found;
+
+    if (window == 0)
+        return found;
+
+    auto* d = asDisplay (display);
+    XSync (d, False);
+    ::Window root = 0, parent = 0, *list = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (d, window, &root, &parent, &list, &count) != 0)
+    {
+        found.assign (list, list + count);
+
+        if (list != nullptr)
+            XFree (list);
+    }
+
+    return found;
+}
+
+namespace
+{
+// The child's attributes; false when the X server no longer knows it.
+bool readAttributes (void* display, unsigned long child, XWindowAttributes& attributes)
+{
+    auto* d = asDisplay (display);
+    XSync (d, False);
+    const auto previousHandler = XSetErrorHandler (ignoreXError);
+    const bool known = XGetWindowAttributes (d, child, &attributes) != 0;
+    XSync (d, False);
+    XSetErrorHandler (previousHandler);
+    return known;
+}
+} // namespace
+
+juce::Rectangle<int> XParentWindow::boundsOf (unsigned long child) const
+{
+    XWindowAttributes attributes {};
+    return window != 0 && readAttributes (display, child, attributes)
+               ? juce::Rectangle<int> (attributes.x, attributes.y, attributes.width, attributes.height)
+               : juce::Rectangle<int>();
+}
+
+bool XParentWindow::isViewable (unsigned long child) const
+{
+    XWindowAttributes attributes {};
+    return window != 0 && readAttributes (display, child, attributes) && attributes.map_state == IsViewable;
+}
+
 juce::Image XParentWindow::grab (unsigned int width, unsigned int height) const
 {
     if (window == 0)

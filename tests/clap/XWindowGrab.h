@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace brisal::clap::test
 {
 class XParentWindow
@@ -15,8 +17,17 @@ public:
     bool isOpen() const noexcept { return window != 0; }
     unsigned long id() const noexcept { return window; }
     void resize (unsigned int width, unsigned int height);
+    /** Brings the window over the others; what it uncovers shows once its owners have painted it again. */
+    void raise() const;
     /** The X server can only give back what is on its screen. */
     bool fitsOnScreen (unsigned int width, unsigned int height) const;
+
+    /** The windows the X server has inside this one now, bottom to top. */
+    std::vector<unsigned long> children() const;
+    /** A child's area inside this window as the X server has it (empty when it is gone). */
+    juce::Rectangle<int> boundsOf (unsigned long child) const;
+    /** True when the child is mapped and so can be seen. */
+    bool isViewable (unsigned long child) const;
 
     /** The window's top-left area as the X server has it now (children included). */
     juce::Image grab (unsigned int width, unsigned int height) const;
