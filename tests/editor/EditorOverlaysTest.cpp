@@ -171,6 +171,50 @@ TEST_F (EditorOverlaysTest, AManualCheckFromTheCardGoesToTheCardOrAfterItClosedT
     EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), dialogsBefore);
 }
 
+TEST_F (EditorOverlaysTest, AnUpdateFoundForAWaitingCardReachesItAsTheVersionAvailableText)
+{
+    // The feed answers only when the test lets it: the checker has no result of its own meanwhile, so the
+    // card's Updates row shows the text it is handed.
+    auto answer = std::make_shared<juce::WaitableEvent> (true);
+    checker.fetch = [answer] (const juce::URL&, const juce::String&, int)
+    {
+        answer->wait (5000);
+        return juce::String();
+    };
+    struct Release
+    {
+        ~Release() { event->signal(); }
+        std::shared_ptr<juce::WaitableEvent> event;
+    } release { answer };
+    checker.state = vemo::online::updateState::notChecked;
+
+    markTourSeen();
+    auto editor = open();
+    peerinput::ShownOnDesktop shown (*editor);
+    editor->showAbout();
+    auto* card = dynamic_cast<vemo::AboutCard*> (editor->getAboutCard());
+    ASSERT_NE (card, nullptr);
+    card->getCheckKey().triggerClick();
+    pumpMessagesFor (10);
+    ASSERT_TRUE (card->isChecking());
+
+    const auto dialogsBefore = juce::ModalComponentManager::getInstance()->getNumModalComponents();
+    vemo::online::UpdateInfo info;
+    info.latest = "1.0.3";
+    editor->notifyUpdateAvailable (info);
+
+    EXPECT_FALSE (card->isChecking());
+    ASSERT_EQ (card->getRows().size(), 2u);
+    EXPECT_EQ (card->getRows()[1].label, "Updates");
+    EXPECT_EQ (card->getRows()[1].value, "Version 1.0.3 is available.");
+    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), dialogsBefore) << "the update alert opens too";
+
+    // The waiting status is used once: a second notice only opens its alert.
+    info.latest = "1.0.4";
+    editor->notifyUpdateAvailable (info);
+    EXPECT_EQ (card->getRows()[1].value, "Version 1.0.3 is available.");
+}
+
 TEST_F (EditorOverlaysTest, TheSixTourStepsComeFromTheShippedLayout)
 {
     markTourSeen();
