@@ -105,13 +105,13 @@ TEST (PresetBrowserRowMenu, EntriesInTheirOrderForEachKindOfRow)
         owner.log.clear();
 
         const auto menu = browser.rowMenu (c.row);
-        EXPECT_EQ (entriesOf (menu), c.entries) << c.what;
+        EXPECT_EQ (entriesOf (menu).joinIntoString (" | "), c.entries.joinIntoString (" | ")) << c.what;
 
         entriesOf (menu, [] (const juce::String& text, const std::function<void()>& action) {
             if (text != "Rename..." && text != "Delete..." && action)
                 action();
         });
-        EXPECT_EQ (owner.log, c.requests) << c.what;
+        EXPECT_EQ (owner.log.joinIntoString (" | "), c.requests.joinIntoString (" | ")) << c.what;
     }
 }
 

@@ -155,7 +155,7 @@ TEST_F (Plate, TheTagFieldTakesAtMostThirtyTwoCharactersOfAnyKind)
 
         pointer::key (*plate, juce::KeyPress::returnKey);
         expectedTags.add (juce::String::fromUTF8 (c.tag));
-        EXPECT_EQ (plate->getTags(), expectedTags) << c.what;
+        EXPECT_EQ (plate->getTags().joinIntoString (" | "), expectedTags.joinIntoString (" | ")) << c.what;
         EXPECT_EQ (plate->getTagInput().getText(), "") << c.what;
     }
 }
