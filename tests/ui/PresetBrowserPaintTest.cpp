@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 using vemo::PresetBrowser;
 using Item = PresetBrowser::Item;
 

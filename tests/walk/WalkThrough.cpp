@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -171,6 +172,8 @@ private:
         input.click (key ("menu"));
         const auto menu = input.waitForNewTopLevel (known);
         EXPECT_NE (menu, 0ul) << "the main menu did not open";
+        if (menu == 0)
+            shot ("main_menu_did_not_open");
         return menu;
     }
 
@@ -244,9 +247,21 @@ private:
     unsigned long rowMenuDialog (float entryCentre, const juce::String& shotName)
     {
         constexpr float menuHeight = 10.0f + 21.0f * 6.0f + 9.0f + 10.0f;
+        const auto before = input.topLevelWindows();
+        std::vector<unsigned long> menus;
 
         for (int attempt = 0; attempt < 3; ++attempt)
         {
+            // The entry an earlier attempt clicked may have answered late, after the walk gave up on it: its
+            // dialog is then a window that has come since, once the menus are gone.
+            if (attempt > 0 && std::all_of (menus.begin(), menus.end(), [&] (auto m) { return input.screenBounds (m).isEmpty(); }))
+            {
+                auto seen = before;
+                seen.insert (seen.end(), menus.begin(), menus.end());
+                if (const auto late = input.waitForNewTopLevel (seen, 0); late != 0)
+                    return late;
+            }
+
             auto known = input.topLevelWindows();
             input.rightClick (browserRow (0));
             const auto menu = input.waitForNewTopLevel (known, 15000);
@@ -257,6 +272,7 @@ private:
                 input.pumpFor (500);
                 continue;
             }
+            menus.push_back (menu);
             const auto area = input.screenBounds (menu);
             if (attempt == 0 && shotName.isNotEmpty())
                 shot (shotName, area);
