@@ -15,6 +15,10 @@ cmake --build --preset dev -j "$jobs"
 BRISAL_FUZZ_RUNS="${BRISAL_FUZZ_RUNS:-300000}" bash scripts/run-fuzz.sh
 
 # UI tests need a display: CTest starts every test process on a virtual one of its own (scripts/own-display.sh).
-# Window tests depend on timing (double-click intervals, focus); on a loaded machine one may miss its
-# window, so a failed test is run again, up to three times in all: a real fault fails every time.
-ctest --preset dev -j "$jobs" --repeat until-pass:3
+# Every test runs once and a failure fails the run: a race that loses one run in a few must show. Only the
+# window tests labelled "timing" (X input, the modules' windows in the X server, double-click intervals;
+# tests/CMakeLists.txt) may miss on a loaded machine, so a failed one runs again, up to three times in all.
+status=0
+ctest --preset dev -j "$jobs" --label-exclude timing || status=$?
+ctest --preset dev -j "$jobs" --label-regex timing --repeat until-pass:3 || status=$?
+exit "$status"

@@ -52,9 +52,10 @@ TEST (ClapMidiLearn, LearnedControllerReachesTheHostAsAGesture)
     controllerMove.addMidi (0xb3, 7, 127); // channel 4: any channel drives the mapping
     plugin.process (silence, 2, &controllerMove);
 
-    // The host's main loop runs the plug-in's timer; each later block carries what it changed.
+    // The host's main loop runs the plug-in's timer; each later block carries what it changed. The wait
+    // polls, so its long deadline costs nothing unless the machine is loaded.
     OutputEventList heard;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
     auto sawEnd = [&] {
         for (const auto& e : heard.received)
             if (e.type == eventParamGestureEnd && e.parameter == output)

@@ -523,8 +523,9 @@ TEST (ClapMessageLoop, RunsOnTheHostsDescriptorsAndTimerAndLeavesNothingBehind)
         EXPECT_EQ (host.registeredTimers.begin()->second, 10u);
 
         // The parameter tree's timer posts to JUCE's queue; the host sees the descriptor ready and hands
-        // it over. Waits for that (bounded), it does not time it.
-        for (int i = 0; i < 1000 && host.handedOverFdsDrained == 0; ++i)
+        // it over. Waits for that (bounded, generously for a loaded machine), it does not time it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (host.handedOverFdsDrained == 0 && std::chrono::steady_clock::now() < deadline)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
             host.runMainLoopOnce (plugin.plugin());

@@ -319,6 +319,44 @@ TEST_F (EditorTest, UndoAndRedoKeysReachThePlatform)
     EXPECT_FLOAT_EQ (realOf ("midGain"), 6.0f);
 }
 
+TEST_F (EditorTest, ShiftZAndYRedoWhatZUndidThroughTheWindow)
+{
+    auto editor = open();
+    peerinput::ShownOnDesktop shown (*editor);
+    auto& panel = editor->getPanel();
+    uitest::focus (panel);
+
+    const auto start = realOf ("midGain");
+    setReal ("midGain", 6.0f);
+    ASSERT_FLOAT_EQ (realOf ("midGain"), 6.0f);
+
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    struct Case
+    {
+        const char* keys;
+        int key;
+        int mods;
+        float midGainAfter;
+    };
+    // One sequence: each key acts on the history the previous ones left.
+    const Case sequence[] = {
+        { "Ctrl+Z", 'z', ctrl, start },
+        { "Ctrl+Shift+Z", 'Z', ctrl | shift, 6.0f },
+        { "Ctrl+Z", 'Z', ctrl, start },
+        { "Ctrl+Shift+Y (nothing)", 'Y', ctrl | shift, start },
+        { "Ctrl+Shift+Z, lower-case code", 'z', ctrl | shift, 6.0f },
+        { "Ctrl+Z", 'z', ctrl, start },
+        { "Ctrl+Y", 'y', ctrl, 6.0f },
+    };
+    for (const auto& c : sequence)
+    {
+        uitest::pressKey (panel, c.key, juce::ModifierKeys (c.mods));
+        pumpMessagesFor (5);
+        EXPECT_FLOAT_EQ (realOf ("midGain"), c.midGainAfter) << c.keys;
+    }
+}
+
 //==============================================================================
 TEST_F (EditorTest, ControlMenuOfAChoiceOffersItsChoicesLearnAndHelp)
 {

@@ -171,33 +171,94 @@ TEST_F (EditorOverlaysTest, AManualCheckFromTheCardGoesToTheCardOrAfterItClosedT
     EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), dialogsBefore);
 }
 
+TEST_F (EditorOverlaysTest, AnUpdateFoundForAWaitingCardReachesItAsTheVersionAvailableText)
+{
+    // The feed answers only when the test lets it: the checker has no result of its own meanwhile, so the
+    // card's Updates row shows the text it is handed.
+    auto answer = std::make_shared<juce::WaitableEvent> (true);
+    checker.fetch = [answer] (const juce::URL&, const juce::String&, int)
+    {
+        answer->wait (5000);
+        return juce::String();
+    };
+    struct Release
+    {
+        ~Release() { event->signal(); }
+        std::shared_ptr<juce::WaitableEvent> event;
+    } release { answer };
+    checker.state = vemo::online::updateState::notChecked;
+
+    markTourSeen();
+    auto editor = open();
+    peerinput::ShownOnDesktop shown (*editor);
+    editor->showAbout();
+    auto* card = dynamic_cast<vemo::AboutCard*> (editor->getAboutCard());
+    ASSERT_NE (card, nullptr);
+    card->getCheckKey().triggerClick();
+    pumpMessagesFor (10);
+    ASSERT_TRUE (card->isChecking());
+
+    const auto dialogsBefore = juce::ModalComponentManager::getInstance()->getNumModalComponents();
+    vemo::online::UpdateInfo info;
+    info.latest = "1.0.3";
+    editor->notifyUpdateAvailable (info);
+
+    EXPECT_FALSE (card->isChecking());
+    ASSERT_EQ (card->getRows().size(), 2u);
+    EXPECT_EQ (card->getRows()[1].label, "Updates");
+    EXPECT_EQ (card->getRows()[1].value, "Version 1.0.3 is available.");
+    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), dialogsBefore) << "the update alert opens too";
+
+    // The waiting status is used once: a second notice only opens its alert.
+    info.latest = "1.0.4";
+    editor->notifyUpdateAvailable (info);
+    EXPECT_EQ (card->getRows()[1].value, "Version 1.0.3 is available.");
+}
+
 TEST_F (EditorOverlaysTest, TheSixTourStepsComeFromTheShippedLayout)
 {
     markTourSeen();
     auto editor = open();
-    auto& panel = editor->getPanel();
-    const auto steps = editor->quickTourSteps();
-    const auto w = BrisalEditor::layoutSize().x;
 
-    ASSERT_EQ (steps.size(), 6u);
-    const juce::StringArray titles { "The curve", "Three bands", "Stereo and edit", "STEP and RANGE", "Output", "Presets and A / B" };
-
-    for (int i = 0; i < 6; ++i)
+    // The highlights in view coordinates (the panel 40 below the top bar), worked out by hand from the
+    // shipped layout: the screen [58, 21, 1034, 159] grown by 6; the low and high bands' knobs and filter
+    // lamps (98..236 and 520..658 wide, 257..476 high) with room for their lettering, 14 at the sides,
+    // 57 above and 10 below, joined; the switch block's lamps (718..840 × 288..482) with 6 to the left
+    // and 4 elsewhere; the output block (897..1062 wide) as high as a band; the top bar's key row.
+    struct Case
     {
-        EXPECT_EQ (steps[(size_t) i].title, titles[i]);
-        EXPECT_FALSE (steps[(size_t) i].highlight.isEmpty()) << i;
-        EXPECT_TRUE (editor->getView().getLocalBounds().contains (steps[(size_t) i].highlight)) << i;
-    }
+        const char* title;
+        const char* text;
+        juce::Rectangle<int> highlight;
+    };
+    const Case cases[] = {
+        { "The curve",
+          "Drag a numbered handle (Shift fine, Ctrl one axis). Wheel: MID Q. Hold Alt to solo a band, right-click for more. "
+          "Amber: MID / LEFT, blue: SIDE / RIGHT.",
+          { 52, 55, 988, 150 } },
+        { "Three bands", "FREQ and GAIN for LOW, MID and HIGH. Red dots mark the original console steps.", { 84, 240, 588, 286 } },
+        { "Stereo and edit",
+          "ST, L/R or M/S: in L/R and M/S, EDIT picks the side the knobs show. A high shelf on SIDE adds air and width.",
+          { 712, 324, 132, 202 } },
+        { "STEP and RANGE", "ORIG snaps to the console steps, FINE is continuous. RANGE 5 dB gives fine control for mastering.",
+          { 712, 324, 132, 202 } },
+        { "Output",
+          "IRON adds transformer colour, MIX blends in the dry signal, LEVEL sets the output. AUTO holds the loudness, "
+          "DELTA plays only the change.",
+          { 883, 240, 193, 286 } },
+        { "Presets and A / B", "Browse presets, compare two settings with A / B. The \xe2\x98\xb0 menu opens this tour again.",
+          { 10, 9, 1072, 22 } },
+    };
 
-    const auto below = [] (juce::Rectangle<int> r) { return r.translated (0, 40); };
-    EXPECT_EQ (steps[0].highlight, below (panel.sectionBounds (0)));
-    EXPECT_EQ (steps[1].highlight, below (panel.partsBounds ({ "low_freq", "low_gain", "low_ms", "hpf", "high_freq", "high_gain", "high_ms", "lpf" })));
-    EXPECT_EQ (steps[2].highlight, below (panel.sectionBounds (4)));
-    EXPECT_EQ (steps[3].highlight, below (panel.sectionBounds (4)));
-    EXPECT_EQ (steps[4].highlight, below (panel.sectionBounds (5)));
-    EXPECT_EQ (steps[5].highlight, juce::Rectangle<int> (10, 9, w - 20, 22));
-    EXPECT_EQ (w, 1092);
-    EXPECT_TRUE (steps[5].text.contains (juce::String (juce::CharPointer_UTF8 ("\xe2\x98\xb0"))));
+    const auto steps = editor->quickTourSteps();
+    ASSERT_EQ (steps.size(), std::size (cases));
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        EXPECT_EQ (steps[i].title, cases[i].title) << "step " << i + 1;
+        EXPECT_EQ (steps[i].text, juce::String::fromUTF8 (cases[i].text)) << "step " << i + 1;
+        EXPECT_EQ (steps[i].highlight, cases[i].highlight) << "step " << i + 1;
+        EXPECT_TRUE (editor->getView().getLocalBounds().contains (steps[i].highlight)) << "step " << i + 1;
+    }
 
     editor->showQuickTour (true);
     auto* tour = dynamic_cast<vemo::QuickTour*> (editor->getTour());

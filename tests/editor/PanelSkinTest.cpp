@@ -76,8 +76,31 @@ TEST_F (Faceplate, SectionsAreThePanelsOwnRectangles)
     ASSERT_TRUE (parsed.has_value());
     BrisalProcessor processor;
     BrisalPanel panel (processor);
-    for (int s = 0; s <= 5; ++s)
-        EXPECT_EQ (parsed->sectionRect (s), panel.sectionBounds (s)) << s;
+
+    // Worked out by hand from the shipped document's boxes: the screen [58, 21, 1034, 159] grown by 6; a
+    // band's knobs and switch lamps grown by 14 at the sides, 57 above and 10 below; the switch block's
+    // lamps with 6 to the left ("stmode0" exists), 4 above, right and below; the output block from the
+    // IRON, LEVEL, AUTO and DELTA boxes, as high as the low band.
+    struct Case
+    {
+        int section;
+        juce::Rectangle<int> expected;
+    };
+    const Case cases[] = {
+        { 0, { 52, 15, 988, 150 } },   // screen
+        { 1, { 84, 200, 166, 286 } },  // low_freq, low_gain, hpf0..5: 98..236 × 257..476
+        { 2, { 290, 200, 176, 286 } }, // mid_freq, mid_gain, mid_q0..2: 304..452 × 257..476
+        { 3, { 506, 200, 166, 286 } }, // high_freq, high_gain, lpf0..4: 520..658 × 257..476
+        { 4, { 712, 284, 132, 202 } }, // step, range, stmode, edit: 718..840 × 288..482
+        { 5, { 883, 200, 193, 286 } }, // iron .. delta: 897..1062 wide; top and bottom of the low band
+        { 6, {} },
+        { -1, {} },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (panel.sectionBounds (c.section), c.expected) << "panel section " << c.section;
+        EXPECT_EQ (parsed->sectionRect (c.section), c.expected) << "faceplate section " << c.section;
+    }
 }
 
 TEST_F (Faceplate, EveryLabelLiesInsideItsSection)

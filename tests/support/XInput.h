@@ -45,18 +45,21 @@ public:
     void type (const juce::String& text);
 
     //==============================================================================
-    // Windows
+    // Windows. The waits poll, so their long deadlines cost nothing when the window comes at once; on a
+    // loaded machine (many test processes on few cores) a menu may take seconds to be mapped.
+    static constexpr int kWindowDeadlineMs = 30000;
+
     /** Mapped children of the root window, bottom to top. */
     std::vector<unsigned long> topLevelWindows() const;
     /** The window's area in root coordinates (empty when it is gone). */
     juce::Rectangle<int> screenBounds (unsigned long window) const;
     /** Waits for a mapped top-level window that is not in `known`; 0 when none came in time. */
-    unsigned long waitForNewTopLevel (const std::vector<unsigned long>& known, int timeoutMs = 8000);
+    unsigned long waitForNewTopLevel (const std::vector<unsigned long>& known, int timeoutMs = kWindowDeadlineMs);
     /** Waits until none of the given windows is mapped any more. */
-    bool waitUntilGone (unsigned long window, int timeoutMs = 8000);
+    bool waitUntilGone (unsigned long window, int timeoutMs = kWindowDeadlineMs);
 
     /** Runs the loop until the condition holds; false on timeout. */
-    bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 8000);
+    bool waitUntil (const std::function<bool()>& condition, int timeoutMs = kWindowDeadlineMs);
     void pumpFor (int ms) { pump (ms); }
 
     /** What the screen shows in an area (root coordinates); invalid when the area is off screen. */

@@ -123,6 +123,43 @@ TEST_F (Plate, ACompletionIsTakenByAClickRightOfTheField)
     EXPECT_EQ (plate->getTags(), juce::StringArray ({ "bright" }));
 }
 
+TEST_F (Plate, TheTagFieldTakesAtMostThirtyTwoCharactersOfAnyKind)
+{
+    struct Case
+    {
+        const char* what;
+        bool pasted;
+        const char* input;
+        const char* field; // what the field holds: the first 32 characters
+        const char* tag;
+    };
+    const Case cases[] = {
+        { "typed, 40", false, "a-very-long-tag-name-that-goes-on-and-on", "a-very-long-tag-name-that-goes-o", "a-very-long-tag-name-that-goes-o" },
+        { "typed, 32", false, "exactly_thirty-two_characters_ok", "exactly_thirty-two_characters_ok", "exactly_thirty-two_characters_ok" },
+        { "pasted, 36", true, "\xc3\xbc" "berLongTag with spaces & symbols!!!", "\xc3\xbc" "berLongTag with spaces & symbol",
+          "\xc3\xbc" "berlongtag with spaces & symbol" },
+    };
+
+    open (true, { "My preset", "User", {}, {} });
+    startTag();
+    juce::StringArray expectedTags;
+    for (const auto& c : cases)
+    {
+        const auto input = juce::String::fromUTF8 (c.input);
+        if (c.pasted)
+            plate->getTagInput().insertTextAtCaret (input);
+        else
+            pointer::type (*plate, input);
+        EXPECT_EQ (plate->getTagInput().getText(), juce::String::fromUTF8 (c.field)) << c.what;
+        EXPECT_EQ (plate->getTagInput().getText().length(), 32) << c.what;
+
+        pointer::key (*plate, juce::KeyPress::returnKey);
+        expectedTags.add (juce::String::fromUTF8 (c.tag));
+        EXPECT_EQ (plate->getTags().joinIntoString (" | "), expectedTags.joinIntoString (" | ")) << c.what;
+        EXPECT_EQ (plate->getTagInput().getText(), "") << c.what;
+    }
+}
+
 TEST_F (Plate, EscapeClearsTheTagFieldThenCloses)
 {
     open (true, { "My preset", "User", {}, {} });

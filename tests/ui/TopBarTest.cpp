@@ -178,6 +178,59 @@ TEST (TopBar, HoverOutlinesThePillAndTooltipsNameIt)
     EXPECT_EQ (bar.getTooltip(), "");
 }
 
+TEST (TopBar, UnchangedPresetRepaintsNothingAndAChangeRepaintsOnlyThePill)
+{
+    // Stands in for the bar's drawing and writes down every area the bar asks to have drawn again.
+    struct RepaintLog : juce::CachedComponentImage
+    {
+        explicit RepaintLog (juce::Array<juce::Rectangle<int>>& areasToFill) : areas (areasToFill) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            areas.add ({ -1, -1, -1, -1 });
+            return false;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.add (area);
+            return false;
+        }
+        void releaseResources() override {}
+        juce::Array<juce::Rectangle<int>>& areas;
+    };
+
+    vemo::TopBar bar ("BRISAL EQ");
+    juce::Array<juce::Rectangle<int>> repainted;
+    bar.setCachedComponentImage (new RepaintLog (repainted));
+    bar.setVisible (true);
+    bar.setPreset ("Warm Vocal", "USER");
+
+    // The smallest whole-pixel rectangle around the pill (141.9, 6.5, 276, 26).
+    const juce::Rectangle<int> pill (141, 6, 277, 27);
+    struct Case
+    {
+        const char* name;
+        const char* source;
+        bool repaintsPill;
+    };
+    const Case sequence[] = {
+        { "Warm Vocal", "USER", false }, { "Warm Vocal", "FILE", true }, { "Warm Vocal", "FILE", false },
+        { "Bright Air", "FILE", true },  { "Bright Air", "FILE", false },
+    };
+    for (const auto& c : sequence)
+    {
+        repainted.clear();
+        bar.setPreset (c.name, c.source);
+        juce::StringArray areas;
+        for (const auto& area : repainted)
+            areas.add (area.toString());
+        EXPECT_EQ (areas.joinIntoString (" | "), c.repaintsPill ? pill.toString() : juce::String()) << c.name << " / " << c.source;
+        EXPECT_EQ (bar.getPresetName(), c.name);
+        EXPECT_EQ (bar.getSourceLabel(), c.source);
+    }
+    bar.setCachedComponentImage (nullptr);
+}
+
 TEST (TopBar, SamePresetDoesNotRepaintAndAChangeStoresBoth)
 {
     vemo::TopBar bar ("BRISAL EQ");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -151,7 +152,17 @@ private:
         return xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
     }
 
-    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 10000) { return input.waitUntil (condition, timeoutMs); }
+    // Polls: a long deadline costs nothing when the condition comes quickly, and a loaded machine may need it.
+    bool waitFor (const std::function<bool()>& condition, int timeoutMs = testx::XInput::kWindowDeadlineMs)
+    {
+        return input.waitUntil (condition, timeoutMs);
+    }
+
+    // A menu entry stores its setting when it runs: wait for the settings file to say so.
+    bool settingBecomes (const char* name, const char* value)
+    {
+        return waitFor ([=] { return WalkSetup::setting (name) == value; });
+    }
 
     //==============================================================================
     // Menus: opened by a click, walked with the arrow keys (Right opens a sub-menu), picked with Return.
@@ -161,6 +172,8 @@ private:
         input.click (key ("menu"));
         const auto menu = input.waitForNewTopLevel (known);
         EXPECT_NE (menu, 0ul) << "the main menu did not open";
+        if (menu == 0)
+            shot ("main_menu_did_not_open");
         return menu;
     }
 
@@ -212,16 +225,18 @@ private:
         const auto main = input.screenBounds (menu);
         const auto opened = highlight (menu, path);
         shot (name, opened != 0 ? main.getUnion (input.screenBounds (opened)) : main);
-        dismissMenus();
+        dismissMenus (menu);
         return opened != 0;
     }
 
     void pick (std::initializer_list<int> path)
     {
-        const auto menu = highlight (openMainMenu(), path);
+        const auto main = openMainMenu();
+        const auto menu = highlight (main, path);
         input.key ("Return");
-        if (menu != 0)
-            EXPECT_TRUE (input.waitUntilGone (menu)) << "the menu stayed open";
+        for (auto window : { menu, main })
+            if (window != 0)
+                EXPECT_TRUE (input.waitUntilGone (window)) << "the menu stayed open";
         input.pumpFor (200);
     }
 
@@ -232,12 +247,24 @@ private:
     unsigned long rowMenuDialog (float entryCentre, const juce::String& shotName)
     {
         constexpr float menuHeight = 10.0f + 21.0f * 6.0f + 9.0f + 10.0f;
+        const auto before = input.topLevelWindows();
+        std::vector<unsigned long> menus;
 
         for (int attempt = 0; attempt < 3; ++attempt)
         {
+            // The entry an earlier attempt clicked may have answered late, after the walk gave up on it: its
+            // dialog is then a window that has come since, once the menus are gone.
+            if (attempt > 0 && std::all_of (menus.begin(), menus.end(), [&] (auto m) { return input.screenBounds (m).isEmpty(); }))
+            {
+                auto seen = before;
+                seen.insert (seen.end(), menus.begin(), menus.end());
+                if (const auto late = input.waitForNewTopLevel (seen, 0); late != 0)
+                    return late;
+            }
+
             auto known = input.topLevelWindows();
             input.rightClick (browserRow (0));
-            const auto menu = input.waitForNewTopLevel (known, 4000);
+            const auto menu = input.waitForNewTopLevel (known, 15000);
             if (menu == 0)
             {
                 std::cout << "[   WALK   ] no row menu" << std::endl;
@@ -245,6 +272,7 @@ private:
                 input.pumpFor (500);
                 continue;
             }
+            menus.push_back (menu);
             const auto area = input.screenBounds (menu);
             if (attempt == 0 && shotName.isNotEmpty())
                 shot (shotName, area);
@@ -259,21 +287,24 @@ private:
             known = input.topLevelWindows();
             input.click (entry);
 
-            if (const auto dialog = input.waitForNewTopLevel (known, 4000); dialog != 0)
+            if (const auto dialog = input.waitForNewTopLevel (known, 15000); dialog != 0)
                 return dialog;
 
             // A click on an empty part of the list closes a menu still open.
             std::cout << "[   WALK   ] the row menu did not answer; again" << std::endl;
             shot ("row_menu_did_not_answer_" + juce::String (attempt), area);
-            for (int i = 0; i < 3 && ! input.waitUntilGone (menu, 1500); ++i)
+            for (int i = 0; i < 3 && ! input.waitUntilGone (menu, 5000); ++i)
                 input.click (browserRow (6));
         }
         return 0;
     }
 
-    void dismissMenus()
+    // Escape closes the open menu and its sub-menus; the next click must not land on a menu still closing.
+    void dismissMenus (unsigned long menu)
     {
         input.key ("Escape");
+        if (menu != 0)
+            EXPECT_TRUE (input.waitUntilGone (menu)) << "Escape left the menu open";
         input.pumpFor (200);
     }
 
@@ -303,7 +334,7 @@ private:
 void Walk::firstRunTour()
 {
     // The first editor a new user opens shows the tour once it is on screen, and remembers that.
-    ASSERT_TRUE (waitFor ([] { return WalkSetup::setting ("quickTourSeen") == "1"; })) << "no first-run tour";
+    ASSERT_TRUE (settingBecomes ("quickTourSeen", "1")) << "no first-run tour";
     input.pumpFor (300);
 
     for (int step = 1; step <= 6; ++step)
@@ -329,7 +360,7 @@ void Walk::mainMenuAndSubMenus()
         const char* name;
     };
 
-    dismissMenus();
+    dismissMenus (menu);
 
     for (const auto& sub : { Sub { uiSize, "ui_size" }, Sub { analyzer, "analyzer" }, Sub { oversampling, "oversampling" },
                              Sub { midiLearn, "midi_learn" } })
@@ -342,14 +373,14 @@ void Walk::mainMenuAndSubMenus()
 void Walk::settingsFromTheMenu()
 {
     pick ({ showHiddenPresets });
-    EXPECT_EQ (WalkSetup::setting ("showHiddenPresets"), "1");
+    EXPECT_TRUE (settingBecomes ("showHiddenPresets", "1")) << WalkSetup::setting ("showHiddenPresets");
     pick ({ showHiddenPresets });
-    EXPECT_EQ (WalkSetup::setting ("showHiddenPresets"), "0");
+    EXPECT_TRUE (settingBecomes ("showHiddenPresets", "0")) << WalkSetup::setting ("showHiddenPresets");
 
     pick ({ tooltips });
-    EXPECT_EQ (WalkSetup::setting ("tooltips"), "0");
+    EXPECT_TRUE (settingBecomes ("tooltips", "0")) << WalkSetup::setting ("tooltips");
     pick ({ tooltips });
-    EXPECT_EQ (WalkSetup::setting ("tooltips"), "1");
+    EXPECT_TRUE (settingBecomes ("tooltips", "1")) << WalkSetup::setting ("tooltips");
 
     // A tooltip over a key once the pointer rests there.
     input.moveTo (key ("saveAs"));
@@ -358,18 +389,18 @@ void Walk::settingsFromTheMenu()
 
     // Off again for the rest of the walk, so that no balloon comes up between the windows it looks for.
     pick ({ tooltips });
-    EXPECT_EQ (WalkSetup::setting ("tooltips"), "0");
+    EXPECT_TRUE (settingBecomes ("tooltips", "0")) << WalkSetup::setting ("tooltips");
 
     pick ({ analyzer, 1 });
-    EXPECT_EQ (WalkSetup::setting ("analyzer"), "1");
+    EXPECT_TRUE (settingBecomes ("analyzer", "1")) << WalkSetup::setting ("analyzer");
     shot ("analyzer_pre");
     pick ({ analyzer, 2 });
-    EXPECT_EQ (WalkSetup::setting ("analyzer"), "2");
+    EXPECT_TRUE (settingBecomes ("analyzer", "2")) << WalkSetup::setting ("analyzer");
 
     pick ({ checkForUpdates });
-    EXPECT_EQ (WalkSetup::setting ("checkForUpdates"), "1");
+    EXPECT_TRUE (settingBecomes ("checkForUpdates", "1")) << WalkSetup::setting ("checkForUpdates");
     pick ({ checkForUpdates });
-    EXPECT_EQ (WalkSetup::setting ("checkForUpdates"), "0");
+    EXPECT_TRUE (settingBecomes ("checkForUpdates", "0")) << WalkSetup::setting ("checkForUpdates");
 
     pick ({ oversampling, 2 });
     EXPECT_TRUE (waitFor ([&] { return host.parameterText ("Oversampling") == "4x"; })) << host.parameterText ("Oversampling");
@@ -383,7 +414,7 @@ void Walk::settingsFromTheMenu()
     input.pumpFor (300);
 
     pick ({ keepPresetListOpen });
-    EXPECT_EQ (WalkSetup::setting ("presetKeepOpen"), "1");
+    EXPECT_TRUE (settingBecomes ("presetKeepOpen", "1")) << WalkSetup::setting ("presetKeepOpen");
 }
 
 void Walk::learnAController()
@@ -414,7 +445,7 @@ void Walk::updateCheckAndAbout()
     const auto requestsBefore = setup.feedRequests();
     const auto known = input.topLevelWindows();
     pick ({ checkNow });
-    const auto box = input.waitForNewTopLevel (known, 20000);
+    const auto box = input.waitForNewTopLevel (known);
     EXPECT_NE (box, 0ul) << "no message after a manual check";
     EXPECT_GT (setup.feedRequests(), requestsBefore) << "the check did not reach the feed";
 
@@ -441,7 +472,7 @@ void Walk::systemInfo()
     juce::ChildProcess xclip;
     ASSERT_TRUE (xclip.start (juce::StringArray { "xclip", "-o", "-selection", "clipboard" }));
     // Its answer comes through this host's loop, so wait with the loop running and read it after.
-    const auto done = waitFor ([&] { return ! xclip.isRunning(); }, 15000);
+    const auto done = waitFor ([&] { return ! xclip.isRunning(); });
     ASSERT_TRUE (done) << "xclip did not finish";
     const auto report = xclip.readAllProcessOutput();
 
@@ -616,7 +647,7 @@ void Walk::saveAsAndBrowser()
     // "Delete" is the first of the two buttons at the bottom of the dialog.
     const auto buttons = input.screenBounds (dialog);
     // A user clicks again when the first click did not take.
-    for (int attempt = 0; attempt < 3 && ! input.waitUntilGone (dialog, attempt == 0 ? 0 : 3000); ++attempt)
+    for (int attempt = 0; attempt < 3 && ! input.waitUntilGone (dialog, attempt == 0 ? 0 : 10000); ++attempt)
         input.click ({ buttons.getCentreX() - 30, buttons.getBottom() - 15 });
     EXPECT_TRUE (input.waitUntilGone (dialog)) << "the delete dialog stayed";
     EXPECT_TRUE (waitFor ([&] { return ! renamed.existsAsFile(); })) << "not deleted";
@@ -638,7 +669,7 @@ void Walk::sizeAndRestore()
     if (menu != 0)
     {
         shot ("ui_size_200_main_menu", input.screenBounds (menu));
-        dismissMenus();
+        dismissMenus (menu);
     }
     pick ({ about });
     shot ("ui_size_200_about_card");
@@ -709,7 +740,7 @@ void Walk::run()
 
     host.startAudio();
     ASSERT_TRUE (host.openEditor());
-    EXPECT_EQ (host.editorArea().getWidth(), layoutWidth());
+    EXPECT_TRUE (waitFor ([&] { return host.editorArea().getWidth() == layoutWidth(); })) << host.editorArea().toString();
     EXPECT_EQ (host.editorArea().getHeight(), layoutHeight() + topBarHeight);
 
     // Each part leaves the editor as it found it (no menu, dialog or overlay open); a part that cannot
