@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -95,6 +96,125 @@ namespace vemo::online
             const auto port = authority.substring (host.length() + 1);
             return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789");
         }
+
+        juce::String schemeOf (const juce::String& address)
+        {
+            return address.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+        }
+
+        // Everything after "scheme://" up to the path, the query or the fragment.
+        juce::String authorityOf (const juce::String& address)
+        {
+            const auto rest = address.fromFirstOccurrenceOf ("://", false, false);
+            const auto end = rest.indexOfAnyOf ("/?#");
+            return end < 0 ? rest : rest.substring (0, end);
+        }
+
+        bool startsWithScheme (const juce::String& reference)
+        {
+            const auto colon = reference.indexOfChar (':');
+
+            if (colon <= 0 || ! juce::CharacterFunctions::isLetter (reference[0]))
+                return false;
+
+            return reference.substring (0, colon).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+        }
+
+        // A path with its "." and ".." segments applied; one that climbs above the root stays there.
+        juce::String withoutDotSegments (const juce::String& path)
+        {
+            const auto segments = juce::StringArray::fromTokens (path.substring (1), "/", "");
+            juce::StringArray kept;
+
+            for (int i = 0; i < segments.size(); ++i)
+            {
+                const auto isLast = i == segments.size() - 1;
+
+                if (segments[i] == "." || segments[i] == "..")
+                {
+                    if (segments[i] == ".." && ! kept.isEmpty())
+                        kept.remove (kept.size() - 1);
+
+                    if (isLast)
+                        kept.add ({});
+                }
+                else
+                {
+                    kept.add (segments[i]);
+                }
+            }
+
+            return "/" + kept.joinIntoString ("/");
+        }
+
+        // The address a redirect's Location names, read against the address that answered, as a
+        // browser reads it; without its fragment, which no request carries. Empty when there is
+        // no Location.
+        juce::String resolveLocation (const juce::String& current, const juce::String& location)
+        {
+            const auto reference = location.upToFirstOccurrenceOf ("#", false, false).trim();
+
+            if (reference.isEmpty() || startsWithScheme (reference))
+                return reference;
+
+            const auto scheme = current.upToFirstOccurrenceOf ("://", false, false);
+
+            if (reference.startsWith ("//"))
+                return scheme + ":" + reference;
+
+            const auto origin = scheme + "://" + authorityOf (current);
+            const auto currentPath = current.substring (origin.length())
+                                            .upToFirstOccurrenceOf ("#", false, false)
+                                            .upToFirstOccurrenceOf ("?", false, false);
+
+            if (reference.startsWithChar ('?'))
+                return origin + currentPath + reference;
+
+            const auto referencePath = reference.upToFirstOccurrenceOf ("?", false, false);
+            const auto query = reference.substring (referencePath.length());
+
+            if (referencePath.startsWithChar ('/'))
+                return origin + withoutDotSegments (referencePath) + query;
+
+            const auto directory = currentPath.isEmpty() ? juce::String ("/")
+                                                         : currentPath.upToLastOccurrenceOf ("/", true, false);
+            return origin + withoutDotSegments (directory + referencePath) + query;
+        }
+
+        bool isRedirectStatus (int status)
+        {
+            return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        }
+
+        // The body of an HTTP 200, or "" when it is over the cap, broken, interrupted or not UTF-8.
+        juce::String readBody (juce::WebInputStream& stream, const std::function<bool()>& isOver)
+        {
+            juce::MemoryOutputStream received;
+            char chunk[kReadChunkBytes];
+
+            while (! stream.isExhausted() && ! isOver())
+            {
+                const auto count = stream.read (chunk, (int) sizeof (chunk));
+
+                if (count <= 0)
+                    break;
+
+                if (received.getDataSize() + (size_t) count > (size_t) kMaxBodyBytes)
+                    return {};
+
+                received.write (chunk, (size_t) count);
+            }
+
+            // A cancelled or broken transfer ends like a finished one: never return part of a body.
+            if (stream.isError() || isOver())
+                return {};
+
+            // A document is UTF-8 text; anything else is not one (and would trip JUCE's decoder).
+            if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (received.getData()), (int) received.getDataSize()))
+                return {};
+
+            return received.toString();
+        }
     }
 
     bool isPermittedAddress (const juce::String& address)
@@ -128,55 +248,65 @@ namespace vemo::online
              + " (" + juce::SystemStats::getOperatingSystemName() + ")";
     }
 
+    bool isPermittedRedirect (const juce::String& from, const juce::String& to)
+    {
+        return isPermittedAddress (to) && ! (schemeOf (from) == "https" && schemeOf (to) == "http");
+    }
+
     juce::String fetchUrl (const juce::URL& url, const juce::String& body, int timeoutMs)
     {
         if (! isPermittedAddress (url.toString (true)))
             return {};
 
-        const auto isPost = body.isNotEmpty();
-        const auto requestUrl = isPost ? url.withPOSTData (body) : url;
+        const auto deadlineMs = kDeadlineFactor * (timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
 
-        juce::String headers = "User-Agent: " + userAgent();
+        auto isPost = body.isNotEmpty();
+        auto request = isPost ? url.withPOSTData (body) : url;
 
-        if (isPost)
-            headers << "\r\nContent-Type: application/json";
-
-        juce::WebInputStream stream (requestUrl, isPost);
-        stream.withExtraHeaders (headers)
-              .withConnectionTimeout (timeoutMs)
-              .withNumRedirectsToFollow (kMaxRedirects);
-
-        const CancellableTransfer transfer (stream);
-        const TransferDeadline deadline (stream, kDeadlineFactor * (timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs));
-        auto isOver = [&] { return transfer.isCancelled() || deadline.hasPassed(); };
-
-        if (isOver() || ! stream.connect (nullptr) || stream.isError() || stream.getStatusCode() != 200)
-            return {};
-
-        juce::MemoryOutputStream received;
-        char chunk[kReadChunkBytes];
-
-        while (! stream.isExhausted() && ! isOver())
+        // curl follows no redirect itself: each hop is checked here before anything is sent to it.
+        for (int redirects = 0;; ++redirects)
         {
-            const auto count = stream.read (chunk, (int) sizeof (chunk));
+            // What JUCE's stream asks for: a POST's query goes into its body.
+            const auto address = request.toString (! isPost);
 
-            if (count <= 0)
-                break;
+            juce::String headers = "User-Agent: " + userAgent();
 
-            if (received.getDataSize() + (size_t) count > (size_t) kMaxBodyBytes)
+            if (isPost)
+                headers << "\r\nContent-Type: application/json";
+
+            juce::WebInputStream stream (request, isPost);
+            stream.withExtraHeaders (headers)
+                  .withConnectionTimeout (timeoutMs)
+                  .withNumRedirectsToFollow (0);
+
+            const auto remainingMs = (int) juce::jmax ((juce::int64) 1, (juce::int64) deadline - (juce::int64) juce::Time::getMillisecondCounter());
+            const CancellableTransfer transfer (stream);
+            const TransferDeadline transferDeadline (stream, remainingMs);
+            const std::function<bool()> isOver = [&] { return transfer.isCancelled() || transferDeadline.hasPassed(); };
+
+            if (isOver() || ! stream.connect (nullptr) || stream.isError())
                 return {};
 
-            received.write (chunk, (size_t) count);
+            const auto status = stream.getStatusCode();
+
+            if (status == 200)
+                return readBody (stream, isOver);
+
+            if (! isRedirectStatus (status) || redirects == kMaxRedirects)
+                return {};
+
+            // JUCE's curl stream loses the first header line; a Location there fails the fetch.
+            const auto next = resolveLocation (address, stream.getResponseHeaders()["Location"]);
+
+            if (! isPermittedRedirect (address, next))
+                return {};
+
+            // As browsers and curl do: a redirected POST becomes a GET, except after 307 and 308.
+            isPost = isPost && (status == 307 || status == 308);
+
+            const auto nextUrl = juce::URL::createWithoutParsing (next);
+            request = isPost ? nextUrl.withPOSTData (body) : nextUrl;
         }
-
-        // A cancelled or broken transfer ends like a finished one: never return part of a body.
-        if (stream.isError() || isOver())
-            return {};
-
-        // A document is UTF-8 text; anything else is not one (and would trip JUCE's decoder).
-        if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (received.getData()), (int) received.getDataSize()))
-            return {};
-
-        return received.toString();
     }
 }
