@@ -1,12 +1,13 @@
 #include "online/Fetch.h"
 
+#include "online/HostLookup.h"
 #include "online/Job.h"
 #include "online/ProductVersion.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -23,19 +24,22 @@ namespace vemo::online
         constexpr int kDeadlineFactor = 3;
         constexpr int kDefaultTimeoutMs = 5000;
 
-        // Cancels the stream from a thread of its own once the deadline has passed, so that a
-        // server drip-feeding headers or body cannot hold the job: JUCE's curl stream has no
-        // overall deadline and blocks inside connect() and read().
-        class TransferDeadline
+        using Clock = std::chrono::steady_clock;
+
+        // Interrupts an exchange from a thread of its own when its job is asked to end or the
+        // whole exchange outlives its deadline, whatever it waits on at that moment: a name lookup
+        // (abandoned) or JUCE's curl stream (cancelled). Neither notices by itself, and cancelling
+        // the stream can wait on curl, so it never happens on the thread that asked (the host's).
+        class ExchangeGuard
         {
         public:
-            TransferDeadline (juce::WebInputStream& streamToWatch, int milliseconds)
-                : stream (streamToWatch),
-                  watcher ([this, milliseconds] { watch (milliseconds); })
+            explicit ExchangeGuard (Clock::time_point deadlineToKeep)
+                : deadline (deadlineToKeep),
+                  watcher ([this] { watch(); })
             {
             }
 
-            ~TransferDeadline()
+            ~ExchangeGuard()
             {
                 {
                     const std::lock_guard<std::mutex> lock (mutex);
@@ -46,25 +50,86 @@ namespace vemo::online
                 watcher.join();
             }
 
-            bool hasPassed() const { return passed.load(); }
-
-        private:
-            void watch (int milliseconds)
+            // Any thread; returns at once. From here on nothing new is opened.
+            void requestStop()
             {
-                std::unique_lock<std::mutex> lock (mutex);
+                interrupted = true;
 
-                if (! wake.wait_for (lock, std::chrono::milliseconds (milliseconds), [this] { return isDone; }))
                 {
-                    passed = true;
-                    stream.cancel();
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    isStopRequested = true;
                 }
+
+                wake.notify_all();
             }
 
-            juce::WebInputStream& stream;
+            bool isInterrupted() const { return interrupted.load(); }
+
+            Clock::time_point getDeadline() const { return deadline; }
+
+            // While one of these lives, an interruption ends what it names. Check isInterrupted
+            // after making one: an interruption before it had nothing to end.
+            class Watch
+            {
+            public:
+                Watch (ExchangeGuard& guardToUse, juce::WebInputStream* stream, HostLookup* lookup)
+                    : guard (guardToUse)
+                {
+                    const std::lock_guard<std::mutex> lock (guard.mutex);
+                    guard.openStream = stream;
+                    guard.openLookup = lookup;
+                }
+
+                ~Watch()
+                {
+                    // Waits while an interruption is ending them, so neither is deleted under it.
+                    std::unique_lock<std::mutex> lock (guard.mutex);
+                    guard.wake.wait (lock, [this] { return ! guard.isCancellingStream; });
+                    guard.openStream = nullptr;
+                    guard.openLookup = nullptr;
+                }
+
+            private:
+                ExchangeGuard& guard;
+            };
+
+        private:
+            void watch()
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                wake.wait_until (lock, deadline, [this] { return isDone || isStopRequested; });
+
+                if (isDone)
+                    return;
+
+                interrupted = true;
+
+                if (openLookup != nullptr)
+                    openLookup->abandon();
+
+                if (openStream == nullptr)
+                    return;
+
+                // Not under the lock: a cancel can wait on curl, and requestStop must never wait.
+                auto* const stream = openStream;
+                isCancellingStream = true;
+                lock.unlock();
+
+                stream->cancel();
+
+                lock.lock();
+                isCancellingStream = false;
+                lock.unlock();
+                wake.notify_all();
+            }
+
+            const Clock::time_point deadline;
             std::mutex mutex;
             std::condition_variable wake;
-            bool isDone = false;
-            std::atomic<bool> passed { false };
+            bool isDone = false, isStopRequested = false, isCancellingStream = false;
+            std::atomic<bool> interrupted { false };
+            juce::WebInputStream* openStream = nullptr;
+            HostLookup* openLookup = nullptr;
             std::thread watcher;
         };
 
@@ -108,6 +173,18 @@ namespace vemo::online
             const auto rest = address.fromFirstOccurrenceOf ("://", false, false);
             const auto end = rest.indexOfAnyOf ("/?#");
             return end < 0 ? rest : rest.substring (0, end);
+        }
+
+        // The name curl looks up: the authority without its user part, its port and the brackets
+        // of an IPv6 address.
+        std::string hostOf (const juce::String& address)
+        {
+            const auto hostAndPort = authorityOf (address).fromLastOccurrenceOf ("@", false, false);
+
+            if (hostAndPort.startsWithChar ('['))
+                return hostAndPort.substring (1).upToFirstOccurrenceOf ("]", false, false).toStdString();
+
+            return hostAndPort.upToFirstOccurrenceOf (":", false, false).toStdString();
         }
 
         bool startsWithScheme (const juce::String& reference)
@@ -186,13 +263,31 @@ namespace vemo::online
             return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         }
 
+        // Before curl connects to a named host, the name must have come back from the system:
+        // curl's own lookup can then be answered at once, and an exchange interrupted while the
+        // system stays silent leaves only our lookup waiting, never the thread that interrupted.
+        bool awaitNameLookup (ExchangeGuard& guard, const std::string& host, int timeoutMs)
+        {
+            if (host.empty() || isNumericHost (host))
+                return true;
+
+            HostLookup lookup (host);
+            const ExchangeGuard::Watch watch (guard, nullptr, &lookup);
+
+            if (guard.isInterrupted())
+                return false;
+
+            const auto connectionDeadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
+            return lookup.waitForAnswer (std::min (connectionDeadline, guard.getDeadline())) && ! guard.isInterrupted();
+        }
+
         // The body of an HTTP 200, or "" when it is over the cap, broken, interrupted or not UTF-8.
-        juce::String readBody (juce::WebInputStream& stream, const std::function<bool()>& isOver)
+        juce::String readBody (juce::WebInputStream& stream, const ExchangeGuard& guard)
         {
             juce::MemoryOutputStream received;
             char chunk[kReadChunkBytes];
 
-            while (! stream.isExhausted() && ! isOver())
+            while (! stream.isExhausted() && ! guard.isInterrupted())
             {
                 const auto count = stream.read (chunk, (int) sizeof (chunk));
 
@@ -206,7 +301,7 @@ namespace vemo::online
             }
 
             // A cancelled or broken transfer ends like a finished one: never return part of a body.
-            if (stream.isError() || isOver())
+            if (stream.isError() || guard.isInterrupted())
                 return {};
 
             // A document is UTF-8 text; anything else is not one (and would trip JUCE's decoder).
@@ -259,7 +354,8 @@ namespace vemo::online
             return {};
 
         const auto deadlineMs = kDeadlineFactor * (timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs);
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
+        ExchangeGuard guard (Clock::now() + std::chrono::milliseconds (deadlineMs));
+        const CancellableTransfer transfer ([&guard] { guard.requestStop(); });
 
         auto isPost = body.isNotEmpty();
         auto request = isPost ? url.withPOSTData (body) : url;
@@ -269,6 +365,9 @@ namespace vemo::online
         {
             // What JUCE's stream asks for: a POST's query goes into its body.
             const auto address = request.toString (! isPost);
+
+            if (! awaitNameLookup (guard, hostOf (address), timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs))
+                return {};
 
             juce::String headers = "User-Agent: " + userAgent();
 
@@ -280,18 +379,15 @@ namespace vemo::online
                   .withConnectionTimeout (timeoutMs)
                   .withNumRedirectsToFollow (0);
 
-            const auto remainingMs = (int) juce::jmax ((juce::int64) 1, (juce::int64) deadline - (juce::int64) juce::Time::getMillisecondCounter());
-            const CancellableTransfer transfer (stream);
-            const TransferDeadline transferDeadline (stream, remainingMs);
-            const std::function<bool()> isOver = [&] { return transfer.isCancelled() || transferDeadline.hasPassed(); };
+            const ExchangeGuard::Watch watch (guard, &stream, nullptr);
 
-            if (isOver() || ! stream.connect (nullptr) || stream.isError())
+            if (guard.isInterrupted() || ! stream.connect (nullptr) || stream.isError())
                 return {};
 
             const auto status = stream.getStatusCode();
 
             if (status == 200)
-                return readBody (stream, isOver);
+                return readBody (stream, guard);
 
             if (! isRedirectStatus (status) || redirects == kMaxRedirects)
                 return {};

@@ -8,10 +8,10 @@ namespace vemo::online
 {
     // One request: a POST of body (UTF-8, "Content-Type: application/json") when body is not empty,
     // else a GET. Returns the response body of an HTTP 200, or "" for every failure: a refused
-    // address or redirect (see isPermittedRedirect; nothing is sent to it), no connection within
-    // timeoutMs, too many redirects (more than 5), another status, a body over kMaxBodyBytes or
-    // not UTF-8, an exchange still running after 3 × timeoutMs, or a job asked to end. Blocks the
-    // calling thread; never throws.
+    // address or redirect (see isPermittedRedirect; nothing is sent to it), no connection or no
+    // answer from the name server within timeoutMs, too many redirects (more than 5), another
+    // status, a body over kMaxBodyBytes or not UTF-8, an exchange still running after
+    // 3 × timeoutMs, or a job asked to end. Blocks the calling thread; never throws.
     juce::String fetchUrl (const juce::URL& url, const juce::String& body, int timeoutMs);
 
     // "BRISAL/1.0.2 (Linux)": product word, version and operating system.

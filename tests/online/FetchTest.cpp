@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 
 #include "online/Fetch.h"
+#include "online/HostLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,22 @@ TEST (FetchUrl, RefusedAddressesMakeNoRequest)
     }
 
     EXPECT_EQ (server.requestCount(), 0);
+}
+
+TEST (FetchUrl, ANameServerThatNeverAnswersFailsTheFetchAtTheConnectionTimeout)
+{
+    static juce::WaitableEvent answer { true };
+    setNameLookup ([] (const std::string&) { answer.wait (-1); });
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (fetchUrl (juce::URL ("https://feed.example.invalid/updates/brisal.json"), {}, 1000), "");
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    setNameLookup (nullptr);
+    answer.signal();
+
+    EXPECT_GT (elapsedMs, 900.0);
+    EXPECT_LT (elapsedMs, 4000.0);
 }
 
 TEST (FetchUrl, PermittedAddresses)
