@@ -266,6 +266,8 @@ namespace vemo::online
         // Before curl connects to a named host, the name must have come back from the system:
         // curl's own lookup can then be answered at once, and an exchange interrupted while the
         // system stays silent leaves only our lookup waiting, never the thread that interrupted.
+        // Any answer will do, "no such host" too: a proxy may reach what this machine cannot
+        // name. The wait is curl's own: its connection time-out covers the lookup as well.
         bool awaitNameLookup (ExchangeGuard& guard, const std::string& host, int timeoutMs)
         {
             if (host.empty() || isNumericHost (host))

@@ -55,7 +55,7 @@ TEST (FetchUrl, RedirectsOutsideThePermittedAddressesFailWithoutReachingThem)
     const Case cases[] = {
         { "http://" + elsewhereAuthority + "/ok", elsewhere },
         { "//" + elsewhereAuthority + "/ok", elsewhere },
-        { "http://localhost:" + std::to_string (elsewhere.port()) + "/ok", elsewhere },
+        { "http://127.0.0.1@" + elsewhereAuthority + "/ok", elsewhere },
         { "ftp://" + ftpAuthority + "/ok", ftpTarget },
         { "FTP://" + ftpAuthority + "/ok", ftpTarget },
     };
