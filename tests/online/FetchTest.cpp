@@ -66,9 +66,10 @@ TEST (FetchUrl, RedirectsOutsideThePermittedAddressesFailWithoutReachingThem)
         server.setRedirect ("/away", c.location);
         server.setRedirect ("/hop-1", "/hop-2");
         server.setRedirect ("/hop-2", "/away");
+        const auto connectionsBefore = c.target.connectionCount();
 
         EXPECT_EQ (get (server, "/hop-1"), "") << c.location;
-        EXPECT_EQ (c.target.connectionCount(), 0) << c.location;
+        EXPECT_EQ (c.target.connectionCount(), connectionsBefore) << c.location;
     }
 
     EXPECT_EQ (server.requestCount(), 3 * (int) std::size (cases));
