@@ -1,5 +1,6 @@
 #include "online/Job.h"
 
+#include "online/ModulePin.h"
 #include "online/ProductVersion.h"
 
 #include <atomic>
@@ -10,7 +11,7 @@ namespace vemo::online
     namespace
     {
         // How long the last instance's release waits for a job that was asked to end. A job ends
-        // well within it: a cancelled transfer returns within a second.
+        // well within it: an interrupted exchange returns within a second.
         constexpr int kStopTimeoutMs = 6000;
 
         // Tidies the thread object of a job that has already ended.
@@ -18,7 +19,7 @@ namespace vemo::online
     }
 
     // One background job: a thread that runs its work once. The open transfer of the work, if
-    // any, is registered here so that shutdownJobs can cancel it from the message thread.
+    // any, is registered here so that shutdownJobs can interrupt it from the message thread.
     class Job final : public juce::Thread
     {
     public:
@@ -40,24 +41,26 @@ namespace vemo::online
                 work();
         }
 
-        void attach (juce::WebInputStream* stream)
+        void attach (CancellableTransfer* transfer)
         {
-            const std::lock_guard<std::mutex> lock (streamMutex);
-            openStream = stream;
+            const std::lock_guard<std::mutex> lock (transferMutex);
+            openTransfer = transfer;
         }
 
+        // Never cancels a stream here: cancelling JUCE's curl stream waits for curl's name lookup,
+        // which a name server that never answers holds for many seconds.
         void cancelTransfer()
         {
-            const std::lock_guard<std::mutex> lock (streamMutex);
+            const std::lock_guard<std::mutex> lock (transferMutex);
 
-            if (openStream != nullptr)
-                openStream->cancel();
+            if (openTransfer != nullptr)
+                openTransfer->interrupt();
         }
 
     private:
         std::function<void()> work;
-        std::mutex streamMutex;
-        juce::WebInputStream* openStream = nullptr;
+        std::mutex transferMutex;
+        CancellableTransfer* openTransfer = nullptr;
     };
 
     namespace
@@ -134,9 +137,9 @@ namespace vemo::online
         }
         else
         {
-            // Killing it would cancel a thread inside curl and leave its locks held. Its work
-            // checks for the exit request between short reads, so it ends by itself soon after.
-            jassertfalse;
+            // Killing it would cancel a thread inside curl and leave its locks held. It has been
+            // interrupted and ends by itself; until then its code must stay where it is.
+            keepModuleLoaded();
             (void) updateSlot.job.release();
         }
     }
@@ -147,11 +150,18 @@ namespace vemo::online
         return updateSlot.job != nullptr && updateSlot.job->isThreadRunning();
     }
 
-    CancellableTransfer::CancellableTransfer (juce::WebInputStream& stream)
-        : job (dynamic_cast<Job*> (juce::Thread::getCurrentThread()))
+    CancellableTransfer::CancellableTransfer (std::function<void()> interruption)
+        : job (dynamic_cast<Job*> (juce::Thread::getCurrentThread())),
+          interrupt (std::move (interruption))
     {
-        if (job != nullptr)
-            job->attach (&stream);
+        if (job == nullptr)
+            return;
+
+        job->attach (this);
+
+        // Asked before the transfer was registered: shutdownJobs found nothing to interrupt.
+        if (job->threadShouldExit())
+            interrupt();
     }
 
     CancellableTransfer::~CancellableTransfer()

@@ -19,26 +19,32 @@ namespace vemo::online
     void releaseInstance();
     int liveInstanceCount();
 
-    // Asks the slot's job to end, cancels its open transfer and waits for it (at most 6 s), then
-    // empties the slot. The job is never killed: a job that has not ended by then is let go.
+    // Asks the slot's job to end, interrupts its open exchange and waits for it (at most 6 s), then
+    // empties the slot. Never blocks on the network itself. The job is never killed: a job that has
+    // not ended by then is let go, and the module is kept loaded for it.
     void shutdownJobs();
 
     // True while the slot holds a job whose work has not returned.
     bool isJobRunning();
 
-    // Lets a job's blocking transfer be cancelled by shutdownJobs. fetchUrl holds one of these
-    // while its stream is open; on any thread but a job's it does nothing.
+    // Lets shutdownJobs interrupt a job's blocking exchange. fetchUrl holds one while it runs. The
+    // interruption is called on the thread that asks the job to end (the host's message thread),
+    // or at once when the job was asked before: it must only wake the exchange, never wait on it.
+    // On any thread but a job's it does nothing.
     class CancellableTransfer
     {
     public:
-        explicit CancellableTransfer (juce::WebInputStream& stream);
+        explicit CancellableTransfer (std::function<void()> interruption);
         ~CancellableTransfer();
 
-        // True once the job was asked to end; the stream has then been (or is being) cancelled.
+        // True once the job was asked to end.
         bool isCancelled() const;
 
     private:
+        friend class Job;
+
         Job* job = nullptr;
+        std::function<void()> interrupt;
 
         JUCE_DECLARE_NON_COPYABLE (CancellableTransfer)
     };

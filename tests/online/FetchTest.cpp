@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 
 #include "online/Fetch.h"
+#include "online/HostLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,138 @@ TEST (FetchUrl, StatusesAndRedirects)
 
     for (const auto& c : cases)
         EXPECT_EQ (get (server, c.path), juce::String (c.expected)) << c.path;
+}
+
+TEST (FetchUrl, RedirectsOutsideThePermittedAddressesFailWithoutReachingThem)
+{
+    LocalHttpServer server;
+    LocalHttpServer elsewhere ("127.0.0.2");
+    LocalHttpServer ftpTarget;
+
+    const auto elsewhereAuthority = "127.0.0.2:" + std::to_string (elsewhere.port());
+    const auto ftpAuthority = "127.0.0.1:" + std::to_string (ftpTarget.port());
+
+    struct Case
+    {
+        std::string location;
+        const LocalHttpServer& target;
+    };
+
+    const Case cases[] = {
+        { "http://" + elsewhereAuthority + "/ok", elsewhere },
+        { "//" + elsewhereAuthority + "/ok", elsewhere },
+        { "http://127.0.0.1@" + elsewhereAuthority + "/ok", elsewhere },
+        { "ftp://" + ftpAuthority + "/ok", ftpTarget },
+        { "FTP://" + ftpAuthority + "/ok", ftpTarget },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The refused hop comes after two permitted ones: every hop is checked, not only the first.
+        server.setRedirect ("/away", c.location);
+        server.setRedirect ("/hop-1", "/hop-2");
+        server.setRedirect ("/hop-2", "/away");
+        const auto connectionsBefore = c.target.connectionCount();
+
+        EXPECT_EQ (get (server, "/hop-1"), "") << c.location;
+        EXPECT_EQ (c.target.connectionCount(), connectionsBefore) << c.location;
+    }
+
+    EXPECT_EQ (server.requestCount(), 3 * (int) std::size (cases));
+}
+
+TEST (FetchUrl, RedirectsResolveAgainstTheCurrentAddress)
+{
+    LocalHttpServer server;
+
+    struct Case
+    {
+        const char* location;
+        const char* expected;
+    };
+
+    const auto sameScheme = "//127.0.0.1:" + std::to_string (server.port()) + "/ok";
+
+    const Case cases[] = {
+        { "/ok", "hello" },
+        { "ok", "in dir" },
+        { "./ok#part", "in dir" },
+        { "sub/../ok", "in dir" },
+        { "../ok", "hello" },
+        { "../../ok", "hello" },
+        { sameScheme.c_str(), "hello" },
+        { "/redirect/4", "arrived" }, // five hops in all
+        { "/redirect/5", "" },
+        { "", "" },
+    };
+
+    server.setDocument ("/dir/ok", "in dir");
+
+    for (const auto& c : cases)
+    {
+        server.setRedirect ("/dir/start", c.location);
+        EXPECT_EQ (get (server, "/dir/start"), juce::String (c.expected)) << c.location;
+    }
+
+    server.setRedirect ("/dir/absolute", server.url ("/ok"), 301);
+    EXPECT_EQ (get (server, "/dir/absolute"), "hello");
+}
+
+TEST (FetchUrl, RedirectedPostsTurnIntoGetsExceptAfter307And308)
+{
+    LocalHttpServer server;
+
+    struct Case
+    {
+        int status;
+        bool keepsPost;
+    };
+
+    const Case cases[] = { { 301, false }, { 302, false }, { 303, false }, { 307, true }, { 308, true } };
+
+    for (const auto& c : cases)
+    {
+        server.setRedirect ("/post", "/echo", c.status);
+        const auto echo = get (server, "/post", R"({"q":1})");
+
+        if (c.keepsPost)
+        {
+            EXPECT_TRUE (echo.startsWith ("POST /echo HTTP/1.1")) << c.status << echo;
+            EXPECT_TRUE (echo.contains ("\r\nContent-Type: application/json\r\n")) << c.status << echo;
+            EXPECT_EQ (echo.fromFirstOccurrenceOf ("\r\n\r\n", false, false), R"({"q":1})") << c.status;
+        }
+        else
+        {
+            EXPECT_TRUE (echo.startsWith ("GET /echo HTTP/1.1")) << c.status << echo;
+            EXPECT_FALSE (echo.containsIgnoreCase ("Content-Type")) << c.status << echo;
+            EXPECT_EQ (echo.fromFirstOccurrenceOf ("\r\n\r\n", false, false), "") << c.status;
+        }
+    }
+}
+
+TEST (FetchUrl, RedirectHopsFollowTheAddressRuleAndNeverLeaveHttps)
+{
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        bool permitted;
+    };
+
+    const Case cases[] = {
+        { "https://vemodsp.com/updates/brisal.json", "https://cdn.vemodsp.com/brisal.json", true },
+        { "http://127.0.0.1:8080/feed", "http://127.0.0.1:8081/feed", true },
+        { "http://127.0.0.1:8080/feed", "https://vemodsp.com/feed", true },
+        { "https://vemodsp.com/updates/brisal.json", "http://vemodsp.com/updates/brisal.json", false },
+        { "https://vemodsp.com/updates/brisal.json", "http://127.0.0.1/feed", false },
+        { "HTTPS://vemodsp.com/updates/brisal.json", "http://127.0.0.1:8080/feed", false },
+        { "http://127.0.0.1:8080/feed", "http://127.0.0.2:8080/feed", false },
+        { "http://127.0.0.1:8080/feed", "ftp://127.0.0.1/feed", false },
+        { "https://vemodsp.com/feed", "file:///etc/passwd", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isPermittedRedirect (c.from, c.to), c.permitted) << c.from << " -> " << c.to;
 }
 
 TEST (FetchUrl, GetSendsOnlyTheUserAgentAndPostAddsContentType)
@@ -123,6 +256,22 @@ TEST (FetchUrl, RefusedAddressesMakeNoRequest)
     }
 
     EXPECT_EQ (server.requestCount(), 0);
+}
+
+TEST (FetchUrl, ANameServerThatNeverAnswersFailsTheFetchAtTheConnectionTimeout)
+{
+    static juce::WaitableEvent answer { true };
+    setNameLookup ([] (const std::string&) { answer.wait (-1); });
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (fetchUrl (juce::URL ("https://feed.example.invalid/updates/brisal.json"), {}, 1000), "");
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    setNameLookup (nullptr);
+    answer.signal();
+
+    EXPECT_GT (elapsedMs, 900.0);
+    EXPECT_LT (elapsedMs, 4000.0);
 }
 
 TEST (FetchUrl, PermittedAddresses)

@@ -2,6 +2,7 @@
 
 #include "engine/BrisalProcessor.h"
 #include "online/Fetch.h"
+#include "online/HostLookup.h"
 #include "online/Job.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,38 @@ namespace
 
         return true;
     }
+
+    // Stands in for a name server that never answers: every lookup blocks until the test ends.
+    class SilentNameServer
+    {
+    public:
+        SilentNameServer() { setNameLookup (&lookup); }
+
+        ~SilentNameServer()
+        {
+            setNameLookup (nullptr);
+            answer.signal();
+        }
+
+        bool waitUntilAsked() { return asked.wait (5000); }
+        std::string askedHost() const { const std::lock_guard<std::mutex> lock (mutex); return host; }
+
+    private:
+        static void lookup (const std::string& name)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                host = name;
+            }
+
+            asked.signal();
+            answer.wait (-1);
+        }
+
+        static inline juce::WaitableEvent asked { false }, answer { true };
+        static inline std::mutex mutex;
+        static inline std::string host;
+    };
 }
 
 TEST (Jobs, SecondStartIsRefusedWhileOneRunsThenAccepted)
@@ -141,4 +174,32 @@ TEST (Jobs, EveryProcessorCountsAsOneInstance)
     }
 
     EXPECT_EQ (liveInstanceCount(), before);
+}
+
+TEST (Jobs, LastReleaseReturnsAtOnceWhileANameLookupNeverAnswers)
+{
+    SilentNameServer nameServer;
+    std::atomic<bool> workReturned { false };
+    juce::String result = "unset";
+
+    raiseInstanceCount();
+
+    ASSERT_TRUE (startJob ([&]
+    {
+        result = fetchUrl (juce::URL ("https://feed.example.invalid:8443/updates/brisal.json"), {}, 5000);
+        workReturned = true;
+    }));
+
+    ASSERT_TRUE (nameServer.waitUntilAsked());
+    EXPECT_EQ (nameServer.askedHost(), "feed.example.invalid");
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    releaseInstance();
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    // The lookup is still blocked: the job stopped waiting for it and ended by itself.
+    EXPECT_LT (elapsedMs, 2000.0);
+    EXPECT_TRUE (workReturned.load());
+    EXPECT_EQ (result, "");
+    EXPECT_FALSE (isJobRunning());
 }

@@ -94,22 +94,26 @@ namespace
     }
 }
 
-LocalHttpServer::LocalHttpServer()
+LocalHttpServer::LocalHttpServer (const char* loopbackAddress)
+    : address (loopbackAddress)
 {
     listener = ::socket (AF_INET, SOCK_STREAM, 0);
 
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = 0;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    sockaddr_in socketAddress {};
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_port = 0;
 
-    if (listener < 0 || ::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
+    if (::inet_pton (AF_INET, loopbackAddress, &socketAddress.sin_addr) != 1
+        || (ntohl (socketAddress.sin_addr.s_addr) >> 24) != 127)
+        throw std::runtime_error ("the test server listens on loopback addresses only");
+
+    if (listener < 0 || ::bind (listener, reinterpret_cast<sockaddr*> (&socketAddress), sizeof (socketAddress)) != 0
         || ::listen (listener, 16) != 0)
-        throw std::runtime_error ("the test server cannot listen on 127.0.0.1");
+        throw std::runtime_error ("the test server cannot listen on " + address);
 
-    socklen_t length = sizeof (address);
-    ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
-    boundPort = ntohs (address.sin_port);
+    socklen_t length = sizeof (socketAddress);
+    ::getsockname (listener, reinterpret_cast<sockaddr*> (&socketAddress), &length);
+    boundPort = ntohs (socketAddress.sin_port);
 
     acceptor = std::thread ([this] { acceptLoop(); });
 }
@@ -127,13 +131,19 @@ LocalHttpServer::~LocalHttpServer()
 
 std::string LocalHttpServer::url (const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string (boundPort) + path;
+    return "http://" + address + ":" + std::to_string (boundPort) + path;
 }
 
 void LocalHttpServer::setDocument (const std::string& path, const std::string& body)
 {
     const std::lock_guard<std::mutex> lock (mutex);
     documents[path] = body;
+}
+
+void LocalHttpServer::setRedirect (const std::string& path, const std::string& location, int status)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    redirects[path] = { status, location };
 }
 
 std::string LocalHttpServer::documentAt (const std::string& path, bool& found)
@@ -158,6 +168,8 @@ void LocalHttpServer::acceptLoop()
         if (connection < 0)
             continue;
 
+        ++connections;
+
         const std::lock_guard<std::mutex> lock (mutex);
         workers.emplace_back ([this, connection] { serve (connection); ::close (connection); });
     }
@@ -175,10 +187,22 @@ void LocalHttpServer::serve (int connection)
 
     bool isDocument = false;
     const auto document = documentAt (path, isDocument);
+    std::pair<int, std::string> redirect;
+
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (const auto it = redirects.find (path); it != redirects.end())
+            redirect = it->second;
+    }
 
     if (isDocument)
     {
         sendAll (connection, head (200, "OK", document.size()) + document);
+    }
+    else if (redirect.first != 0)
+    {
+        sendAll (connection, head (redirect.first, "Redirect", 0, "Location: " + redirect.second + "\r\n"));
     }
     else if (path == "/ok")
     {
