@@ -60,16 +60,10 @@ juce::File PresetCommands::chooserStartLocation()
 //==============================================================================
 void PresetCommands::saveCurrentPreset()
 {
-    const auto identity = processor.getPlatform().currentIdentity();
-
-    if (identity.bank != tessara::PresetBank::user)
-        return showSaveAs();
-
-    const auto stored = tessara::readPresetFile (tessara::userPresetFile (identity.name));
-    if (! stored.has_value())
-        return showSaveAs();
-
-    const auto result = processor.getPlatform().saveAsUserPreset (identity.name, stored->meta, true);
+    // "No usable name" also covers a preset that is not a user preset, one whose file has gone, and
+    // one whose file name the name cleaner would change ("Kick #2"): saving that one would replace
+    // another preset's file ("Kick 2") without asking. Save as asks.
+    const auto result = processor.getPlatform().overwriteUserPreset();
 
     if (result == tessara::saveOk)
         refreshBrowser();
