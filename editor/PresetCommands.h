@@ -61,4 +61,5 @@ private:
     Context context;
     juce::Component::SafePointer<juce::Component> editor;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::Component::SafePointer<juce::FileBrowserComponent> saveBrowser; // the save chooser's, while it is open
 };
