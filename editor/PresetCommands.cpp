@@ -44,7 +44,7 @@ vemo::PresetMetaPlate::Options plateOptions()
     vemo::PresetMetaPlate::Options options;
     options.categories.add ("User");
     options.categories.addArray (tessara::presetCategories());
-    options.parseTags = [] (const juce::String& text) { return tessara::parsePresetTags (text); };
+    options.parseTags = [] (const juce::String& text) { return tessara::parseTypedPresetTags (text); };
     options.tagSuggestions = tessara::allFactoryTags();
     return options;
 }

@@ -340,3 +340,31 @@ TEST_F (Commands, TheSaveChooserKeepsANameBeginningWithATildeInThePresetsFolder)
     EXPECT_EQ (platform.currentIdentity().bank, tessara::PresetBank::user);
     EXPECT_EQ (platform.currentName(), "~Warm");
 }
+
+TEST_F (Commands, TypedTagsHoldingADoubleQuoteAllReadBackFromTheFile)
+{
+    auto typeTags = [this] (const juce::String& text) {
+        auto* p = plate();
+        ASSERT_NE (p, nullptr);
+        pointer::click (*p, p->addTagBounds().getCentre());
+        pumpMessagesFor (10);
+        ASSERT_TRUE (p->getTagInput().hasKeyboardFocus (false));
+        pointer::type (*p, text);
+        pointer::click (*p, p->saveBounds().getCentre());
+        pumpMessagesFor (20);
+    };
+    auto storedTags = [] {
+        const auto stored = tessara::readPresetFile (tessara::userPresetFile ("Warm Bus"));
+        return stored.has_value() ? stored->meta.tags.joinIntoString ("|") : juce::String ("<unreadable>");
+    };
+
+    editor.commands->showSaveAs();
+    ASSERT_NE (plate(), nullptr);
+    plate()->getNameBox().setText ("Warm Bus");
+    typeTags ("\"warm,bright,air");
+    EXPECT_EQ (storedTags(), "warm|bright|air");
+
+    editor.commands->showEditMeta ("Warm Bus");
+    typeTags ("deep\",wide");
+    EXPECT_EQ (storedTags(), "warm|bright|air|deep|wide");
+}
