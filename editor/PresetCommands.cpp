@@ -3,6 +3,7 @@
 #include "engine/BrisalProcessor.h"
 #include "platform/FactoryPresets.h"
 #include "platform/PresetLibrary.h"
+#include "platform/SafeFiles.h"
 #include "ui/Dialogs.h"
 
 namespace
@@ -12,6 +13,30 @@ const juce::String notWritable { "The preset could not be saved: the presets fol
 const juce::String noUsableName { "Please give the preset a name a file can have." };
 const juce::String fileNotWritten { "The preset file could not be written." };
 const juce::String presetPattern { "*.brisal" };
+
+juce::FileBrowserComponent* fileBrowserIn (juce::Component* component)
+{
+    if (component == nullptr)
+        return nullptr;
+    if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (component))
+        return browser;
+    for (auto* child : component->getChildren())
+        if (auto* browser = fileBrowserIn (child))
+            return browser;
+    return nullptr;
+}
+
+// JUCE's file browser reads a name beginning with "~" as a user's home folder ("~user") and, finding
+// no such user, hands back the bare name, which lands at the root of the file system. The name was
+// meant for the folder the browser shows.
+juce::File inShownFolder (const juce::File& chosen, const juce::FileBrowserComponent* browser)
+{
+    const auto name = chosen.getFileName();
+    if (browser == nullptr || ! name.startsWithChar ('~') || ! chosen.getParentDirectory().isRoot()
+        || browser->getRoot().isRoot())
+        return chosen;
+    return vemo::files::childFile (browser->getRoot(), name);
+}
 } // namespace
 
 vemo::PresetMetaPlate::Options plateOptions()
@@ -19,7 +44,7 @@ vemo::PresetMetaPlate::Options plateOptions()
     vemo::PresetMetaPlate::Options options;
     options.categories.add ("User");
     options.categories.addArray (tessara::presetCategories());
-    options.parseTags = [] (const juce::String& text) { return tessara::parsePresetTags (text); };
+    options.parseTags = [] (const juce::String& text) { return tessara::parseTypedPresetTags (text); };
     options.tagSuggestions = tessara::allFactoryTags();
     return options;
 }
@@ -60,16 +85,10 @@ juce::File PresetCommands::chooserStartLocation()
 //==============================================================================
 void PresetCommands::saveCurrentPreset()
 {
-    const auto identity = processor.getPlatform().currentIdentity();
-
-    if (identity.bank != tessara::PresetBank::user)
-        return showSaveAs();
-
-    const auto stored = tessara::readPresetFile (tessara::userPresetFile (identity.name));
-    if (! stored.has_value())
-        return showSaveAs();
-
-    const auto result = processor.getPlatform().saveAsUserPreset (identity.name, stored->meta, true);
+    // "No usable name" also covers a preset that is not a user preset, one whose file has gone, and
+    // one whose file name the name cleaner would change ("Kick #2"): saving that one would replace
+    // another preset's file ("Kick 2") without asking. Save as asks.
+    const auto result = processor.getPlatform().overwriteUserPreset();
 
     if (result == tessara::saveOk)
         refreshBrowser();
@@ -192,7 +211,8 @@ void PresetCommands::savePresetFile()
 {
     const auto name = processor.getPlatform().currentName();
     const auto start = chooserStartLocation();
-    const auto initial = start.getChildFile (juce::File::createLegalFileName (name) + ".brisal");
+    // Not getChildFile: it reads a name beginning with "~" as a path in the home folder.
+    const auto initial = vemo::files::childFile (start, juce::File::createLegalFileName (name) + ".brisal");
     fileChooser = std::make_unique<juce::FileChooser> ("Save preset file", initial, presetPattern, false);
 
     auto safe = editor;
@@ -203,16 +223,19 @@ void PresetCommands::savePresetFile()
                                       writePresetFileChosen (chooser);
                               });
     vemo::dressOpenFileChooser (chooserLook);
+    saveBrowser = fileBrowserIn (juce::Component::getCurrentlyModalComponent());
 }
 
 void PresetCommands::writePresetFileChosen (const juce::FileChooser& chooser)
 {
-    const auto file = chooser.getResult();
-    if (file == juce::File())
+    const auto chosen = chooser.getResult();
+    if (chosen == juce::File())
         return;
 
-    // The chooser asked about the name as chosen (when it existed).
-    exportTo (file, file.existsAsFile());
+    // The chooser asked about the name as chosen (when it existed), not about a name moved back
+    // into its folder.
+    const auto file = inShownFolder (chosen, saveBrowser);
+    exportTo (file, file == chosen && file.existsAsFile());
 }
 
 void PresetCommands::exportTo (const juce::File& path, bool replaceConfirmed)

@@ -63,4 +63,5 @@ private:
     juce::Component::SafePointer<juce::Component> editor;
     vemo::ChooserLook chooserLook; // outlives the chooser's dialog, which paints with it
     std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::Component::SafePointer<juce::FileBrowserComponent> saveBrowser; // the save chooser's, while it is open
 };

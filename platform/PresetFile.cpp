@@ -65,6 +65,11 @@ namespace tessara
         return tags;
     }
 
+    juce::StringArray parseTypedPresetTags (const juce::String& text)
+    {
+        return parsePresetTags (text.removeCharacters ("\""));
+    }
+
     juce::String presetFileText (const Preset& preset)
     {
         juce::XmlElement root (kRootTag);

@@ -33,6 +33,11 @@ namespace tessara
     // and drops empty and repeated tags.
     juce::StringArray parsePresetTags (const juce::String& text);
 
+    // Tags as a user types them: parsePresetTags with every double quote dropped first. A quote in a
+    // tag would keep the file's list together from there on ("\"warm, bright" reads back as one tag),
+    // and no spelling of a lone quote reads back; files that hold quotes still read as before.
+    juce::StringArray parseTypedPresetTags (const juce::String& text);
+
     // Writes the file through a temporary file beside it; the target is either replaced whole or left
     // as it was. The folder must exist.
     bool writePresetFile (const juce::File& file, const Preset& preset);

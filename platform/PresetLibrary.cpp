@@ -233,7 +233,7 @@ namespace tessara
             return false;
 
         preset->meta = meta;
-        preset->meta.tags = parsePresetTags (meta.tags.joinIntoString (","));
+        preset->meta.tags = parseTypedPresetTags (meta.tags.joinIntoString (","));
         return writePresetFile (file, *preset);
     }
 }

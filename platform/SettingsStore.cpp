@@ -18,7 +18,7 @@ namespace vemo::settings
         constexpr const char* kValueAttribute = "val";
 
         // A writer holds the lock for one read and one write; a lock held much longer belongs to a
-        // stuck process, and the message thread must not wait for it.
+        // stuck process. Only writers wait for it, and none of them holds the store's lock meanwhile.
         constexpr int kLockWaitMs = 2000;
         constexpr int kLockPollMs = 2;
     }
@@ -35,7 +35,7 @@ namespace vemo::settings
                 ::close (fd); // closing releases the lock
         }
 
-        bool acquire (const juce::File& lockFile, bool create)
+        bool acquire (const juce::File& lockFile, bool create, int waitMs)
         {
             const auto path = lockFile.getFullPathName().toStdString();
             fd = ::open (path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
@@ -48,7 +48,7 @@ namespace vemo::settings
                 if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
                     return true;
 
-                if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= kLockWaitMs)
+                if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs)
                     break;
 
                 juce::Thread::sleep (kLockPollMs);
@@ -76,7 +76,11 @@ namespace vemo::settings
 
     SettingsStore::~SettingsStore()
     {
-        saveIfNeeded();
+        // A writer on another thread may still be waiting for the file lock: it finishes first.
+        const juce::ScopedLock wl (writeLock);
+
+        if (needsToBeSaved())
+            save();
     }
 
     juce::File SettingsStore::getLockFile() const
@@ -119,12 +123,12 @@ namespace vemo::settings
         return DiskState::ok;
     }
 
-    bool SettingsStore::openFileLock (FileLock& fileLock, bool createFolder) const
+    bool SettingsStore::openFileLock (FileLock& fileLock, bool createFolder, int waitMs) const
     {
         if (createFolder && ! file.getParentDirectory().createDirectory())
             return false;
 
-        return fileLock.acquire (getLockFile(), true);
+        return fileLock.acquire (getLockFile(), true, waitMs);
     }
 
     void SettingsStore::applyPendingChanges (juce::StringPairArray& target)
@@ -212,16 +216,42 @@ namespace vemo::settings
 
     bool SettingsStore::save()
     {
-        const juce::ScopedLock sl (getLock());
-        FileLock fileLock;
+        {
+            const juce::ScopedLock sl (getLock());
 
-        return openFileLock (fileLock, true) && saveLocked();
+            if (! needsWriting)
+                return true;
+
+            // The waiting writer merges this change too: it reads the pending changes only once it
+            // holds the file lock.
+            if (isWaitingToWrite)
+                return false;
+
+            isWaitingToWrite = true;
+        }
+
+        const juce::ScopedLock wl (writeLock);
+        FileLock fileLock;
+        const auto isLocked = openFileLock (fileLock, true, kLockWaitMs);
+
+        const juce::ScopedLock sl (getLock());
+        isWaitingToWrite = false;
+        return isLocked && (! needsWriting || saveLocked());
+    }
+
+    bool SettingsStore::saveWithoutWaiting()
+    {
+        if (isWaitingToWrite)
+            return false;
+
+        FileLock fileLock;
+        return openFileLock (fileLock, true, 0) && saveLocked();
     }
 
     bool SettingsStore::saveIfNeeded()
     {
         const juce::ScopedLock sl (getLock());
-        return ! needsWriting || save();
+        return ! needsWriting || saveWithoutWaiting();
     }
 
     bool SettingsStore::needsToBeSaved() const
@@ -232,30 +262,85 @@ namespace vemo::settings
 
     void SettingsStore::update (const std::function<void()>& change)
     {
-        const juce::ScopedLock sl (getLock());
+        const juce::ScopedLock wl (writeLock);
         FileLock fileLock;
 
         // A fresh account has nothing to re-read, and taking the lock would create the lock file
         // even when the change turns out to change nothing.
-        if (files::isPathTaken (file) || files::isPathTaken (getLockFile()))
-            if (openFileLock (fileLock, false))
+        const auto hasFiles = files::isPathTaken (file) || files::isPathTaken (getLockFile());
+
+        if (hasFiles)
+            openFileLock (fileLock, false, kLockWaitMs);
+
+        {
+            const juce::ScopedLock sl (getLock());
+
+            if (fileLock.isHeld())
                 reloadLocked();
 
-        ++batchDepth;
-        const juce::ScopeGuard endBatch { [this] { --batchDepth; } };
-        change();
+            {
+                ++batchDepth;
+                const juce::ScopeGuard endBatch { [this] { --batchDepth; } };
+                change();
+            }
 
-        if (needsWriting && (fileLock.isHeld() || openFileLock (fileLock, true)))
-            saveLocked();
+            if (! needsWriting)
+                return;
+
+            if (fileLock.isHeld())
+            {
+                saveLocked();
+                return;
+            }
+
+            // The lock stayed taken: the change waits in memory for the next save.
+            if (hasFiles)
+                return;
+        }
+
+        save();
+    }
+
+    void SettingsStore::setValue (juce::StringRef key, const juce::var& value)
+    {
+        changeThenSave ([&] { juce::PropertySet::setValue (key, value); });
+    }
+
+    void SettingsStore::removeValue (juce::StringRef key)
+    {
+        changeThenSave ([&] { juce::PropertySet::removeValue (key); });
+    }
+
+    void SettingsStore::changeThenSave (const std::function<void()>& change)
+    {
+        {
+            const juce::ScopedLock sl (getLock());
+
+            // Inside update() on this thread (only it keeps a batch open while the lock is free to
+            // re-enter): update writes once at its end.
+            const auto isInsideUpdate = batchDepth > 0;
+
+            {
+                ++batchDepth;
+                const juce::ScopeGuard endBatch { [this] { --batchDepth; } };
+                change();
+            }
+
+            if (isInsideUpdate || ! needsWriting)
+                return;
+        }
+
+        save();
     }
 
     void SettingsStore::propertyChanged()
     {
-        // Called by PropertySet with its lock held.
+        // Called by PropertySet with its lock held: reached here only through PropertySet's own
+        // calls (the store's setValue opens a batch), which must not wait for the file lock.
         needsWriting = true;
         sendChangeMessage();
 
         if (batchDepth == 0)
-            save();
+            saveWithoutWaiting();
     }
 }

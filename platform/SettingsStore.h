@@ -24,14 +24,29 @@ namespace vemo::settings
         // The lock file serialising writers of the settings file across processes and stores.
         juce::File getLockFile() const;
 
-        // Writes pending changes merged into the file's current content. False when the folder or
-        // the file cannot be written; the changes stay pending and the next change or save retries.
+        // Changes the value in memory at once (readers see it), then writes it through with save().
+        // PropertySet's own versions report a change with the store's lock held, where waiting for
+        // another writer's file lock would make every reader wait too. Not to be called with the
+        // store's lock held.
+        using juce::PropertySet::setValue;
+        void setValue (juce::StringRef key, const juce::var& value);
+        void removeValue (juce::StringRef key);
+
+        // Writes pending changes merged into the file's current content, waiting for another writer's
+        // file lock without holding the store's lock. False when the file lock stays taken or the
+        // folder or the file cannot be written; the changes stay pending and the next change or save
+        // retries. Not to be called with the store's lock held.
         bool save();
+
+        // For callers holding the store's lock: retries a save that failed, without waiting for the
+        // file lock (a writer already waiting for it takes these changes along).
         bool saveIfNeeded();
         bool needsToBeSaved() const;
 
         // Runs change as one step against the newest file content: takes the file lock, re-reads the
         // file (keeping this store's unsaved changes), runs change, then writes once if anything changed.
+        // The file lock is waited for before the store's lock is taken. Not to be called with the
+        // store's lock held.
         void update (const std::function<void()>& change);
 
         static constexpr size_t kMaxFileBytes = 1 << 20;
@@ -48,15 +63,24 @@ namespace vemo::settings
         enum class DiskState { missing, ok, unreadable };
 
         DiskState readDisk (juce::StringPairArray& into) const;
-        bool openFileLock (FileLock& fileLock, bool createFolder) const;
+        bool openFileLock (FileLock& fileLock, bool createFolder, int waitMs) const;
+        void changeThenSave (const std::function<void()>& change);
         void reloadLocked();
         bool saveLocked();
+        bool saveWithoutWaiting();
         bool setAsideUnreadableFile() const;
         void applyPendingChanges (juce::StringPairArray& target);
 
         const juce::File file;
+
+        // Held by whoever waits for the file lock and writes, never together with the store's lock
+        // taken first: readers take only the store's lock, so they never wait for another process.
+        juce::CriticalSection writeLock;
+
+        // Guarded by the store's lock.
         juce::StringPairArray synced { false }; // the file's content as last read or written
         bool needsWriting = false;
+        bool isWaitingToWrite = false; // a save() is waiting for the file lock; it writes every pending change
         int batchDepth = 0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsStore)

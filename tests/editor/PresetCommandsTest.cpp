@@ -3,6 +3,7 @@
 #include "editor/PresetCommands.h"
 #include "engine/BrisalProcessor.h"
 #include "platform/PresetLibrary.h"
+#include "platform/SafeFiles.h"
 #include "tests/editor/PointerDriver.h"
 #include "tests/platform/TemporaryUserFolders.h"
 #include "ui/Dialogs.h"
@@ -307,4 +308,63 @@ TEST_F (Commands, TheSaveChooserProposesTheLegalPresetNameInThePresetsFolder)
     EXPECT_EQ (browser->getSelectedFile (0), tessara::presetsFolder().getChildFile ("Kick Big.brisal"));
     pointer::dismissAllDialogs();
     EXPECT_EQ (PresetCommands::chooserStartLocation(), tessara::presetsFolder());
+}
+
+TEST_F (Commands, TheSaveChooserKeepsANameBeginningWithATildeInThePresetsFolder)
+{
+    tessara::presetsFolder().createDirectory();
+    platform.setIdentity ({ "~Warm", tessara::PresetBank::file, 0 }, false);
+    editor.commands->savePresetFile();
+    pumpMessagesFor (50);
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*> (pointer::topModal());
+    ASSERT_NE (box, nullptr);
+
+    // The proposed name as it stands: press Save.
+    juce::TextButton* save = nullptr;
+    std::function<void (juce::Component&)> findSave = [&] (juce::Component& c) {
+        if (auto* t = dynamic_cast<juce::TextButton*> (&c); t != nullptr && t->getButtonText() == "Save")
+            save = t;
+        for (auto* child : c.getChildren())
+            findSave (*child);
+    };
+    findSave (*box);
+    ASSERT_NE (save, nullptr);
+    save->triggerClick();
+    pumpMessagesFor (60);
+
+    EXPECT_TRUE (editor.messages.isEmpty()) << editor.messages.joinIntoString ("; ");
+    const auto inPresets = vemo::files::childFile (tessara::presetsFolder(), "~Warm.brisal");
+    EXPECT_TRUE (tessara::readPresetFile (inPresets).has_value());
+    EXPECT_FALSE (folders.home.getChildFile ("Warm.brisal").exists());
+    EXPECT_FALSE (vemo::files::childFile (juce::File::getCurrentWorkingDirectory(), "~Warm.brisal").exists());
+    EXPECT_EQ (platform.currentIdentity().bank, tessara::PresetBank::user);
+    EXPECT_EQ (platform.currentName(), "~Warm");
+}
+
+TEST_F (Commands, TypedTagsHoldingADoubleQuoteAllReadBackFromTheFile)
+{
+    auto typeTags = [this] (const juce::String& text) {
+        auto* p = plate();
+        ASSERT_NE (p, nullptr);
+        pointer::click (*p, p->addTagBounds().getCentre());
+        pumpMessagesFor (10);
+        ASSERT_TRUE (p->getTagInput().hasKeyboardFocus (false));
+        pointer::type (*p, text);
+        pointer::click (*p, p->saveBounds().getCentre());
+        pumpMessagesFor (20);
+    };
+    auto storedTags = [] {
+        const auto stored = tessara::readPresetFile (tessara::userPresetFile ("Warm Bus"));
+        return stored.has_value() ? stored->meta.tags.joinIntoString ("|") : juce::String ("<unreadable>");
+    };
+
+    editor.commands->showSaveAs();
+    ASSERT_NE (plate(), nullptr);
+    plate()->getNameBox().setText ("Warm Bus");
+    typeTags ("\"warm,bright,air");
+    EXPECT_EQ (storedTags(), "warm|bright|air");
+
+    editor.commands->showEditMeta ("Warm Bus");
+    typeTags ("deep\",wide");
+    EXPECT_EQ (storedTags(), "warm|bright|air|deep|wide");
 }

@@ -202,3 +202,33 @@ TEST_F (PresetSaving, EditedTagsAreCleanedAsTypedTags)
     EXPECT_EQ (stored->meta.tags, juce::StringArray ({ "warm", "bright" }));
     EXPECT_FALSE (platform.updatePresetMeta ("Missing", meta));
 }
+
+// The file's tag list keeps everything after an opening double quote together: no tag may hold one.
+TEST_F (PresetSaving, EditedTagsHoldingADoubleQuoteAllReadBackFromTheFile)
+{
+    struct Case
+    {
+        juce::StringArray tags;
+        juce::StringArray expected;
+    };
+
+    const Case cases[] = {
+        { { "\"warm", "bright", "air" }, { "warm", "bright", "air" } },
+        { { "warm\"", "bright\"\"", "air" }, { "warm", "bright", "air" } },
+        { { "\"", "#\"deep", "wide" }, { "deep", "wide" } },
+    };
+
+    ASSERT_EQ (platform.saveAsUserPreset ("Tagged", {}, false), 0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tags.joinIntoString ("|"));
+        tessara::PresetMeta meta;
+        meta.tags = c.tags;
+        ASSERT_TRUE (platform.updatePresetMeta ("Tagged", meta));
+
+        const auto stored = tessara::readPresetFile (tessara::userPresetFile ("Tagged"));
+        ASSERT_TRUE (stored.has_value());
+        EXPECT_EQ (stored->meta.tags.joinIntoString ("|"), c.expected.joinIntoString ("|"));
+    }
+}

@@ -5,10 +5,74 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
 namespace
 {
     namespace settings = vemo::settings;
     namespace keys = vemo::settings::keys;
+
+    // Another process holding the settings file's lock the way every store takes it (flock on the
+    // lock file), until release() or the end of the scope.
+    class OtherProcessLock
+    {
+    public:
+        explicit OtherProcessLock (const juce::File& lockFile)
+        {
+            const auto path = lockFile.getFullPathName().toStdString();
+            int toChild[2], fromChild[2];
+
+            if (::pipe (toChild) != 0 || ::pipe (fromChild) != 0)
+                return;
+
+            child = ::fork();
+
+            if (child == 0)
+            {
+                // Only async-signal-safe calls in the child of a threaded process.
+                ::close (toChild[1]);
+                ::close (fromChild[0]);
+                const int fd = ::open (path.c_str(), O_RDWR | O_CREAT, 0600);
+                char state = (fd >= 0 && ::flock (fd, LOCK_EX) == 0) ? 'L' : 'E';
+                [[maybe_unused]] auto written = ::write (fromChild[1], &state, 1);
+                [[maybe_unused]] auto read = ::read (toChild[0], &state, 1); // returns when the parent closes its end
+                ::_exit (0);
+            }
+
+            ::close (toChild[0]);
+            ::close (fromChild[1]);
+            release = toChild[1];
+
+            char state = 0;
+            isLocked = child > 0 && ::read (fromChild[0], &state, 1) == 1 && state == 'L';
+            ::close (fromChild[0]);
+        }
+
+        ~OtherProcessLock() { unlock(); }
+
+        void unlock()
+        {
+            if (release >= 0)
+                ::close (release);
+
+            release = -1;
+
+            if (child > 0)
+                ::waitpid (child, nullptr, 0);
+
+            child = -1;
+        }
+
+        bool isLocked = false;
+
+    private:
+        pid_t child = -1;
+        int release = -1;
+    };
 
     class SettingsStoreTest : public ::testing::Test
     {
@@ -250,5 +314,69 @@ namespace
         writeSettingsFile ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"updateUrl\"><feed a=\"1\"/></VALUE></PROPERTIES>");
 
         EXPECT_EQ (settings::settingsFile().getValue (keys::updateUrl), "<feed a=\"1\"/>");
+    }
+
+    TEST_F (SettingsStoreTest, AWriteWaitingForAnotherProcessesLockKeepsNoReaderWaiting)
+    {
+        struct Case
+        {
+            const char* what;
+            const char* key;
+            std::function<void()> write; // on another thread, as the update check's job writes
+            juce::String expected;
+        };
+
+        const Case cases[] = {
+            { "a value, then saveIfNeeded under the store's lock", keys::lastUpdateCheck,
+              [] {
+                  auto& store = settings::settingsFile();
+                  store.setValue (keys::lastUpdateCheck, "1700000000000");
+                  const juce::ScopedLock sl (store.getLock());
+                  store.saveIfNeeded();
+              },
+              "1700000000000" },
+            { "a list changed against the newest file", keys::favourites,
+              [] { settings::updateSettingsList (keys::favourites, [] (juce::StringArray& list) { list.add ("U:Mine"); }); },
+              "U:Mine" },
+        };
+
+        // A used account: the file and its lock file exist.
+        settings::writeFlag (keys::tooltips, false);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            OtherProcessLock otherProcess (settingsXml().getSiblingFile ("settings.xml.lock"));
+            ASSERT_TRUE (otherProcess.isLocked);
+
+            std::thread job (c.write);
+
+            // Until the job is at work: its value is in memory, or it holds the store's lock.
+            auto& store = settings::settingsFile();
+            for (const auto until = juce::Time::getMillisecondCounter() + 300; juce::Time::getMillisecondCounter() < until;)
+            {
+                const juce::ScopedTryLock tryLock (store.getLock());
+
+                if (! tryLock.isLocked() || store.getValue (c.key) == c.expected)
+                    break;
+
+                juce::Thread::sleep (1);
+            }
+
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            const auto tooltips = settings::readFlag (keys::tooltips);
+            const auto analyzer = settings::analyzerMode();
+            const auto readMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+            otherProcess.unlock();
+            job.join();
+
+            // The lock wait is 2 s: a read that waited for it takes far longer than this bound.
+            EXPECT_LT (readMs, 500.0);
+            EXPECT_FALSE (tooltips);
+            EXPECT_EQ (analyzer, 2);
+            EXPECT_EQ (settings::SettingsStore (settingsXml()).getValue (c.key), c.expected)
+                << "the write waited for the lock and was not lost";
+        }
     }
 }
