@@ -173,7 +173,9 @@ BrisalEditor::~BrisalEditor()
     setTooltipsEnabled (false);
 
     // Menus and dialogs are windows of their own and would outlive the editor, painting with a look that
-    // is about to go: they close now, unanswered, and the look stops being the process default.
+    // is about to go: they close now, unanswered, and the look stops being the process default. The
+    // panel's handle menu paints with the panel's own look.
+    vemo::closeWindowsUsing (panel.menuLook(), *this);
     vemo::closeWindowsUsing (menuLook, *this);
 
     setLookAndFeel (nullptr);

@@ -103,6 +103,7 @@ juce::Point<float> centreOfKnob (BrisalPanel& panel, const juce::String& paramet
     ADD_FAILURE() << "no knob for " << parameterId;
     return {};
 }
+
 } // namespace
 
 TEST_F (EditorClosingTest, EveryMenuClosesWithTheEditor)
@@ -116,6 +117,8 @@ TEST_F (EditorClosingTest, EveryMenuClosesWithTheEditor)
     const Case cases[] = {
         { "control menu of HIGH GAIN", [] (BrisalEditor& editor)
           { pointer::rightClick (editor.getPanel(), centreOfKnob (editor.getPanel(), "highGain")); } },
+        { "handle menu of the mid band", [] (BrisalEditor& editor)
+          { pointer::rightClick (editor.getPanel(), editor.getPanel().handlePoint (1)); } },
         { "main menu", [] (BrisalEditor& editor)
           {
               auto& key = editor.getTopBar().menuKey;
