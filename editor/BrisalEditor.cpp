@@ -7,6 +7,7 @@
 #include "online/Diagnostics.h"
 #include "platform/Settings.h"
 #include "ui/AboutCard.h"
+#include "ui/LookWindows.h"
 #include "ui/Theme.h"
 
 namespace
@@ -169,13 +170,13 @@ BrisalEditor::~BrisalEditor()
     tour.reset();
     presetCommands.reset();
 
-    if (tooltipWindow != nullptr)
-        tooltipWindow->setLookAndFeel (nullptr);
+    setTooltipsEnabled (false);
 
-    tooltipWindow.reset();
-
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &menuLook)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    // Menus and dialogs are windows of their own and would outlive the editor, painting with a look that
+    // is about to go: they close now, unanswered, and the look stops being the process default. The
+    // panel's handle menu paints with the panel's own look.
+    vemo::closeWindowsUsing (panel.menuLook(), *this);
+    vemo::closeWindowsUsing (menuLook, *this);
 
     setLookAndFeel (nullptr);
 }

@@ -9,6 +9,7 @@
 #include "online/EditorLink.h"
 #include "ui/LookAndFeels.h"
 #include "ui/MenuLook.h"
+#include "ui/MenuTipWindow.h"
 #include "ui/QuickTour.h"
 #include "ui/TopBar.h"
 
@@ -99,6 +100,8 @@ public:
     View& getView() noexcept { return view; }
     vemo::MenuLook& getMenuLook() noexcept { return menuLook; }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    /** The desktop tooltip window for the rows of this editor's popup menus; present with `tooltipWindow`. */
+    juce::TooltipWindow* getMenuTipWindow() const noexcept { return menuTipWindow.get(); }
     juce::Component* getOverlay() const noexcept { return overlay.get(); }
     juce::Component* getTour() const noexcept { return tour.get(); }
     juce::Component* getBrowser() const noexcept { return browser; }
@@ -130,6 +133,7 @@ private:
     juce::Component* aboutCard = nullptr;
     std::function<void (const juce::String&)> pendingStatus;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<vemo::MenuTipWindow> menuTipWindow;
     std::unique_ptr<PresetCommands> presetCommands;
     float scale = 1.0f;
     bool applyingScale = false;

@@ -101,11 +101,17 @@ void BrisalEditor::setTooltipsEnabled (bool enabled)
         tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
         tooltipWindow->setLookAndFeel (&tooltipLook);
         tooltipWindow->setAlwaysOnTop (true);
+
+        // The menus are windows of their own, where the editor's tooltip window never looks.
+        menuTipWindow = std::make_unique<vemo::MenuTipWindow> (menuLook, tooltipDelayMs);
+        menuTipWindow->setLookAndFeel (&tooltipLook);
     }
     else if (! enabled && tooltipWindow != nullptr)
     {
         tooltipWindow->setLookAndFeel (nullptr);
         tooltipWindow.reset();
+        menuTipWindow->setLookAndFeel (nullptr);
+        menuTipWindow.reset();
     }
 }
 

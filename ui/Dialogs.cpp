@@ -63,7 +63,7 @@ KitAlertWindow* makeAlert (juce::Component* parent, juce::LookAndFeel* look, con
     return alert;
 }
 
-void runAlert (KitAlertWindow* alert, std::function<void (int)> onResult)
+void runAlert (juce::AlertWindow* alert, std::function<void (int)> onResult)
 {
     alert->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), true);
 }
@@ -110,5 +110,21 @@ void showMessage (juce::Component* parent, juce::LookAndFeel* look, const juce::
     auto* alert = makeAlert (parent, look, title, message);
     alert->addButton ("OK", 0, returnKey, escapeKey);
     runAlert (alert, [] (int) {});
+}
+
+juce::AlertWindow& makeDialog (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title,
+                               const juce::String& message)
+{
+    return *makeAlert (parent, look, title, message);
+}
+
+void runDialog (juce::AlertWindow& dialog, std::function<void (int result, juce::AlertWindow& dialog)> onResult)
+{
+    // The modal manager calls back before it deletes the dialog, so the window is still there to be read.
+    runAlert (&dialog, [window = &dialog, onResult = std::move (onResult)] (int result)
+    {
+        if (onResult)
+            onResult (result, *window);
+    });
 }
 } // namespace vemo

@@ -23,4 +23,13 @@ void showUpdateAlert (juce::Component* parent, juce::LookAndFeel* look, const ju
 
 // "OK", answered by Return as well as Escape.
 void showMessage (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title, const juce::String& message);
+
+// The kit's alert for a dialog that adds keys or fields of its own; like the three above it closes,
+// unanswered, when its parent is deleted. Add its keys, then start it with `runDialog`.
+juce::AlertWindow& makeDialog (juce::Component* parent, juce::LookAndFeel* look, const juce::String& title,
+                               const juce::String& message);
+
+// Runs the dialog modally without blocking. `onResult` gets the key's result while the dialog and its
+// fields still exist (0 when it closed unanswered); the dialog is deleted afterwards.
+void runDialog (juce::AlertWindow& dialog, std::function<void (int result, juce::AlertWindow& dialog)> onResult);
 } // namespace vemo

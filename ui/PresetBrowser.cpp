@@ -1,5 +1,6 @@
 #include "ui/PresetBrowser.h"
 
+#include "ui/Dialogs.h"
 #include "ui/Fonts.h"
 #include "ui/GlassOverlay.h"
 #include "ui/GlassPanel.h"
@@ -403,49 +404,46 @@ juce::PopupMenu PresetBrowser::rowMenu (const Item& row)
     return menu;
 }
 
+// Both dialogs are the kit's: they close, unanswered, with the browser, so none is left modal over the
+// window once the browser (or the editor around it) has gone.
 void PresetBrowser::remove (const Item& row)
 {
-    auto* window = new juce::AlertWindow ("Delete preset", "Move \"" + row.name + "\" to the recycle bin?",
-                                          juce::MessageBoxIconType::NoIcon, this);
-    window->setLookAndFeel (&getLookAndFeel());
-    window->addButton ("Delete", 1);
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    auto& dialog = makeDialog (this, &getLookAndFeel(), "Delete preset", "Move \"" + row.name + "\" to the recycle bin?");
+    dialog.addButton ("Delete", 1);
+    dialog.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     juce::Component::SafePointer<PresetBrowser> safe (this);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, row] (int result) {
-                                 if (result != 1 || safe == nullptr)
-                                     return;
-                                 if (safe->callbacks.removeItem)
-                                     safe->callbacks.removeItem (row);
-                                 if (safe != nullptr)
-                                     safe->refresh();
-                             }),
-                             true);
+    runDialog (dialog, [safe, row] (int result, juce::AlertWindow&) {
+        if (result != 1 || safe == nullptr)
+            return;
+        if (safe->callbacks.removeItem)
+            safe->callbacks.removeItem (row);
+        if (safe != nullptr)
+            safe->refresh();
+    });
 }
 
 void PresetBrowser::rename (const Item& row)
 {
-    auto* window = new juce::AlertWindow ("Rename preset", "New name:", juce::MessageBoxIconType::NoIcon, this);
-    window->setLookAndFeel (&getLookAndFeel());
-    window->addTextEditor ("name", row.name, {}, false);
-    window->addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    auto& dialog = makeDialog (this, &getLookAndFeel(), "Rename preset", "New name:");
+    dialog.addTextEditor ("name", row.name, {}, false);
+    dialog.addButton ("Rename", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     juce::Component::SafePointer<PresetBrowser> safe (this);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, row, window] (int result) {
-                                 if (result != 1 || safe == nullptr)
-                                     return;
-                                 const auto newName = window->getTextEditorContents ("name").trim();
-                                 if (newName.isEmpty() || newName == row.name || ! safe->callbacks.renameItem)
-                                     return;
-                                 const auto stored = safe->callbacks.renameItem (row, newName);
-                                 if (safe == nullptr)
-                                     return;
-                                 if (stored.isNotEmpty() && row.listKey() == safe->selectedKey)
-                                     safe->selectedKey = "U:" + stored;
-                                 safe->refresh();
-                             }),
-                             true);
+    runDialog (dialog, [safe, row] (int result, juce::AlertWindow& window) {
+        if (result != 1 || safe == nullptr)
+            return;
+        const auto newName = window.getTextEditorContents ("name").trim();
+        if (newName.isEmpty() || newName == row.name || ! safe->callbacks.renameItem)
+            return;
+        const auto stored = safe->callbacks.renameItem (row, newName);
+        if (safe == nullptr)
+            return;
+        if (stored.isNotEmpty() && row.listKey() == safe->selectedKey)
+            safe->selectedKey = "U:" + stored;
+        safe->refresh();
+    });
 }
 
 //==============================================================================

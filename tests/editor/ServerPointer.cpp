@@ -1,0 +1,56 @@
+#include "tests/editor/ServerPointer.h"
+
+#include <X11/Xlib.h>
+
+namespace serverpointer
+{
+namespace
+{
+// A connection of its own, kept open: JUCE's is private to it.
+Display* connection()
+{
+    static Display* const display = XOpenDisplay (nullptr);
+    return display;
+}
+} // namespace
+
+bool moveTo (juce::Point<int> rootPosition)
+{
+    auto* display = connection();
+
+    if (display == nullptr)
+        return false;
+
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, rootPosition.x, rootPosition.y);
+    XSync (display, False);
+    return true;
+}
+
+juce::Rectangle<int> onScreen (juce::Component& component)
+{
+    auto* display = connection();
+    auto* top = component.getTopLevelComponent();
+    auto* peer = top != nullptr ? top->getPeer() : nullptr;
+
+    if (display == nullptr || peer == nullptr || top->getWidth() <= 0 || top->getHeight() <= 0)
+        return {};
+
+    const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    XSync (display, False);
+    XWindowAttributes attributes {};
+    int rootX = 0, rootY = 0;
+    ::Window child = 0;
+
+    if (XGetWindowAttributes (display, window, &attributes) == 0
+        || ! XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &rootX, &rootY, &child))
+        return {};
+
+    // The window's pixels per unit of its component, which a desktop scale factor makes more than one.
+    const auto sx = (float) attributes.width / (float) top->getWidth();
+    const auto sy = (float) attributes.height / (float) top->getHeight();
+    const auto local = top->getLocalArea (&component, component.getLocalBounds()).toFloat();
+    return juce::Rectangle<float> (local.getX() * sx, local.getY() * sy, local.getWidth() * sx, local.getHeight() * sy)
+        .translated ((float) rootX, (float) rootY)
+        .getSmallestIntegerContainer();
+}
+} // namespace serverpointer

@@ -1,0 +1,17 @@
+// The X server's own pointer, moved as a mouse moves it: the server sends the motion and crossing events
+// to whichever window now lies under it (a popup menu's own window, for example), and JUCE reads the
+// pointer's position from the server, as it does for a user's mouse. Where things are on the screen is
+// read from the server too, in the physical pixels the pointer moves in.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace serverpointer
+{
+/** Moves the pointer to a point in root (physical screen) coordinates; false without an X display. */
+bool moveTo (juce::Point<int> rootPosition);
+
+/** Where the component lies on the X screen, from its window's place and size there; empty when its
+    window is not on the screen. */
+juce::Rectangle<int> onScreen (juce::Component& component);
+} // namespace serverpointer
