@@ -15,6 +15,28 @@ namespace
 {
 struct EditorOverlaysTest : EditorFixture
 {
+    // The feed answers (with nothing) only when the test lets it, so a check started meanwhile keeps
+    // whatever waits for it waiting. The feed is let go when the test ends, whatever happened.
+    std::shared_ptr<juce::WaitableEvent> holdTheFeed()
+    {
+        auto answer = std::make_shared<juce::WaitableEvent> (true);
+        checker.fetch = [answer] (const juce::URL&, const juce::String&, int)
+        {
+            answer->wait (5000);
+            return juce::String();
+        };
+        heldFeed = answer;
+        return answer;
+    }
+
+    void TearDown() override
+    {
+        if (heldFeed != nullptr)
+            heldFeed->signal();
+        EditorFixture::TearDown();
+    }
+
+    std::shared_ptr<juce::WaitableEvent> heldFeed;
 };
 
 void drainMessages()
@@ -127,18 +149,8 @@ TEST_F (EditorOverlaysTest, ContentIsDeletedOnlyAfterItsOwnCallbackReturned)
 
 TEST_F (EditorOverlaysTest, AManualCheckFromTheCardGoesToTheCardOrAfterItClosedToTheMessageBox)
 {
-    // The feed answers only when the test lets it, so the card stays in its checking state meanwhile.
-    auto answer = std::make_shared<juce::WaitableEvent> (true);
-    checker.fetch = [answer] (const juce::URL&, const juce::String&, int)
-    {
-        answer->wait (5000);
-        return juce::String();
-    };
-    struct Release
-    {
-        ~Release() { event->signal(); }
-        std::shared_ptr<juce::WaitableEvent> event;
-    } release { answer };
+    // The card stays in its checking state until the test lets the feed answer.
+    const auto answer = holdTheFeed();
 
     markTourSeen();
     auto editor = open();
@@ -173,19 +185,9 @@ TEST_F (EditorOverlaysTest, AManualCheckFromTheCardGoesToTheCardOrAfterItClosedT
 
 TEST_F (EditorOverlaysTest, AnUpdateFoundForAWaitingCardReachesItAsTheVersionAvailableText)
 {
-    // The feed answers only when the test lets it: the checker has no result of its own meanwhile, so the
-    // card's Updates row shows the text it is handed.
-    auto answer = std::make_shared<juce::WaitableEvent> (true);
-    checker.fetch = [answer] (const juce::URL&, const juce::String&, int)
-    {
-        answer->wait (5000);
-        return juce::String();
-    };
-    struct Release
-    {
-        ~Release() { event->signal(); }
-        std::shared_ptr<juce::WaitableEvent> event;
-    } release { answer };
+    // While the feed is held the checker has no result of its own, so the card's Updates row shows the
+    // text it is handed.
+    holdTheFeed();
     checker.state = vemo::online::updateState::notChecked;
 
     markTourSeen();
