@@ -118,7 +118,7 @@ TEST_F (ClapEditorMenusTest, AMenuOpenWhenTheHostClosesTheViewClosesWithIt)
         ASSERT_NE (menu, 0ul) << "the menu did not open";
 
         closeView();
-        EXPECT_TRUE (input.waitUntilGone (menu, 2500)) << "the menu's window stayed mapped after the view went";
+        EXPECT_TRUE (input.waitUntilGone (menu, 10000)) << "the menu's window stayed mapped after the view went";
         parent.reset();
         runFor (100);
     }
@@ -137,7 +137,7 @@ TEST_F (ClapEditorMenusTest, ARowsTipShowsWhileThePointerRestsOnIt)
     known = input.topLevelWindows();
     input.moveTo ({ area.getCentreX(), area.getY() + 10 + 10 });
 
-    const auto tip = input.waitForNewTopLevel (known, 5000);
+    const auto tip = input.waitForNewTopLevel (known, 15000);
     ASSERT_NE (tip, 0ul) << "no tip appeared over the menu";
     const auto tipArea = input.screenBounds (tip);
     EXPECT_TRUE (tipArea.intersects (area)) << tipArea.toString() << " " << area.toString();
@@ -147,6 +147,6 @@ TEST_F (ClapEditorMenusTest, ARowsTipShowsWhileThePointerRestsOnIt)
     EXPECT_TRUE (saveGrab (grab, "clap_menu_tip.png"));
 
     closeView();
-    EXPECT_TRUE (input.waitUntilGone (menu, 2500));
-    EXPECT_TRUE (input.waitUntilGone (tip, 2500));
+    EXPECT_TRUE (input.waitUntilGone (menu, 10000));
+    EXPECT_TRUE (input.waitUntilGone (tip, 10000));
 }

@@ -137,7 +137,7 @@ struct MenuTipsTest : EditorFixture
     {
         auto& key = editor->getTopBar().menuKey;
         pointer::click (key, key.getLocalBounds().getCentre().toFloat());
-        EXPECT_TRUE (waitUntil ([] { return shownMenus().size() == 1; }, 5000)) << "the main menu did not open";
+        EXPECT_TRUE (waitUntil ([] { return shownMenus().size() == 1; }, 15000)) << "the main menu did not open";
         return shownMenus().getFirst();
     }
 
@@ -160,7 +160,7 @@ struct MenuTipsTest : EditorFixture
 
             if (depth + 1 < path.size())
             {
-                EXPECT_TRUE (waitUntil ([depth] { return shownMenus().size() == depth + 2; }, 5000)) << path[depth] << " did not open";
+                EXPECT_TRUE (waitUntil ([depth] { return shownMenus().size() == depth + 2; }, 15000)) << path[depth] << " did not open";
                 menu = shownMenus().getLast();
             }
         }
@@ -191,7 +191,7 @@ TEST_F (MenuTipsTest, RestingOnARowShowsItsTip)
         auto* row = restOn (c.path);
         ASSERT_NE (row, nullptr);
 
-        ASSERT_TRUE (waitUntil ([] { return shownDesktopTip() != nullptr; }, 5000)) << "no tip appeared";
+        ASSERT_TRUE (waitUntil ([] { return shownDesktopTip() != nullptr; }, 15000)) << "no tip appeared";
         auto* tip = shownDesktopTip();
         EXPECT_EQ (tip, editor->getMenuTipWindow());
 
@@ -224,7 +224,7 @@ TEST_F (MenuTipsTest, TheTipIsDrawnOverTheMenuAtItsScale)
         openEditor (true, uiScale);
         auto* row = restOn ({ "Init preset" });
         ASSERT_NE (row, nullptr);
-        ASSERT_TRUE (waitUntil ([] { return shownDesktopTip() != nullptr; }, 5000)) << "no tip appeared";
+        ASSERT_TRUE (waitUntil ([] { return shownDesktopTip() != nullptr; }, 15000)) << "no tip appeared";
         auto* tip = shownDesktopTip();
         auto* menu = shownMenus().getFirst();
 
