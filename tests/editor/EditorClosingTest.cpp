@@ -7,35 +7,13 @@
 #include "ui/PresetBrowser.h"
 
 using editortest::EditorFixture;
+using editortest::shownMenus;
 
 namespace
 {
-// Runs the loop until the condition holds, for a machine under load too; false when it never did.
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pumpMessagesFor (10);
-    }
-
-    return true;
-}
-
-// The popup-menu windows now shown on the desktop.
-juce::Array<juce::Component*> shownMenus()
-{
-    juce::Array<juce::Component*> menus;
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c->isVisible() && c->getName() == "menu")
-            menus.add (c);
-
-    return menus;
+    return pumpMessagesUntil (condition, timeoutMs);
 }
 
 // How many weak references to the look exist besides the look's own record and this count's probe: every

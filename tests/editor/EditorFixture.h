@@ -92,4 +92,16 @@ struct EditorFixture : ::testing::Test
         return std::unique_ptr<BrisalEditor> (static_cast<BrisalEditor*> (processor.createEditor()));
     }
 };
+// The popup-menu windows now shown on the desktop.
+inline juce::Array<juce::Component*> shownMenus()
+{
+    juce::Array<juce::Component*> menus;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->isVisible() && c->getName() == "menu")
+            menus.add (c);
+
+    return menus;
+}
 } // namespace editortest

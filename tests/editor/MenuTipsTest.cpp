@@ -8,36 +8,12 @@
 #include "ui/Theme.h"
 
 using editortest::EditorFixture;
+using editortest::shownMenus;
 
 namespace
 {
 const juce::String dot (juce::CharPointer_UTF8 ("\xc2\xb7"));
 
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pumpMessagesFor (10);
-    }
-
-    return true;
-}
-
-juce::Array<juce::Component*> shownMenus()
-{
-    juce::Array<juce::Component*> menus;
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c->isVisible() && c->getName() == "menu")
-            menus.add (c);
-
-    return menus;
-}
 
 // A tooltip window shown on the desktop: over a menu nothing else can be seen.
 juce::TooltipWindow* shownDesktopTip()
@@ -86,7 +62,7 @@ bool restPointerOn (juce::Component& component)
         if (! serverpointer::moveTo (onScreen (*target).getCentre() + juce::Point<int> (attempt % 2, 0)))
             return false;
 
-        if (waitUntil ([&]
+        if (pumpMessagesUntil ([&]
             {
                 auto* under = mouse.getComponentUnderMouse();
                 return target != nullptr && (under == target || target->isParentOf (under));
@@ -137,7 +113,7 @@ struct MenuTipsTest : EditorFixture
     {
         auto& key = editor->getTopBar().menuKey;
         pointer::click (key, key.getLocalBounds().getCentre().toFloat());
-        EXPECT_TRUE (waitUntil ([] { return shownMenus().size() == 1; }, 15000)) << "the main menu did not open";
+        EXPECT_TRUE (pumpMessagesUntil ([] { return shownMenus().size() == 1; }, 15000)) << "the main menu did not open";
         return shownMenus().getFirst();
     }
 
@@ -160,7 +136,7 @@ struct MenuTipsTest : EditorFixture
 
             if (depth + 1 < path.size())
             {
-                EXPECT_TRUE (waitUntil ([depth] { return shownMenus().size() == depth + 2; }, 15000)) << path[depth] << " did not open";
+                EXPECT_TRUE (pumpMessagesUntil ([depth] { return shownMenus().size() == depth + 2; }, 15000)) << path[depth] << " did not open";
                 menu = shownMenus().getLast();
             }
         }
@@ -191,7 +167,7 @@ TEST_F (MenuTipsTest, RestingOnARowShowsItsTip)
         auto* row = restOn (c.path);
         ASSERT_NE (row, nullptr);
 
-        ASSERT_TRUE (waitUntil ([] { return shownDesktopTip() != nullptr; }, 15000)) << "no tip appeared";
+        ASSERT_TRUE (pumpMessagesUntil ([] { return shownDesktopTip() != nullptr; }, 15000)) << "no tip appeared";
         auto* tip = shownDesktopTip();
         EXPECT_EQ (tip, editor->getMenuTipWindow());
 
@@ -212,7 +188,7 @@ TEST_F (MenuTipsTest, NoTipWhileTooltipsAreOff)
     openEditor (false);
     ASSERT_NE (restOn ({ "Init preset" }), nullptr);
 
-    EXPECT_FALSE (waitUntil ([] { return shownDesktopTip() != nullptr; }, 1500));
+    EXPECT_FALSE (pumpMessagesUntil ([] { return shownDesktopTip() != nullptr; }, 1500));
     EXPECT_EQ (editor->getMenuTipWindow(), nullptr);
 }
 
@@ -224,7 +200,7 @@ TEST_F (MenuTipsTest, TheTipIsDrawnOverTheMenuAtItsScale)
         openEditor (true, uiScale);
         auto* row = restOn ({ "Init preset" });
         ASSERT_NE (row, nullptr);
-        ASSERT_TRUE (waitUntil ([] { return shownDesktopTip() != nullptr; }, 15000)) << "no tip appeared";
+        ASSERT_TRUE (pumpMessagesUntil ([] { return shownDesktopTip() != nullptr; }, 15000)) << "no tip appeared";
         auto* tip = shownDesktopTip();
         auto* menu = shownMenus().getFirst();
 

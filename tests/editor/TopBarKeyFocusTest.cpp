@@ -27,14 +27,7 @@ struct TopBarKeyFocus : EditorFixture
 
     bool waitFor (const std::function<bool()>& condition, int milliseconds = 8000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            pumpMessagesFor (10);
-        }
-        return true;
+        return pumpMessagesUntil (condition, milliseconds);
     }
 };
 } // namespace
