@@ -85,6 +85,33 @@ namespace vemo::online
             return shortened (juce::String (number, places));
         }
 
+        // True when every number in value reads back from its canonical text as itself. The
+        // canonical text keeps at most 15 decimals, so 0.1 and 0.1000000000000001 write alike:
+        // a signature of that text covers only the number it reads as.
+        bool numbersReadBackFromCanonicalText (const juce::var& value)
+        {
+            if (value.isDouble())
+            {
+                const auto number = static_cast<double> (value);
+                return std::isfinite (number) && numberValueOfText (canonicalNumber (number).toRawUTF8()) == number;
+            }
+
+            if (const auto* array = value.getArray())
+            {
+                for (const auto& element : *array)
+                    if (! numbersReadBackFromCanonicalText (element))
+                        return false;
+            }
+            else if (auto* object = value.getDynamicObject())
+            {
+                for (const auto& member : object->getProperties())
+                    if (! numbersReadBackFromCanonicalText (member.value))
+                        return false;
+            }
+
+            return true;
+        }
+
         void writeValue (juce::MemoryOutputStream& out, const juce::var& value);
 
         void writeMembers (juce::MemoryOutputStream& out, const juce::NamedValueSet& members, bool skipSignature)
@@ -202,7 +229,7 @@ namespace vemo::online
 
     bool verifySignature (const juce::var& document, const juce::RSAKey& key)
     {
-        if (! document.isObject())
+        if (! document.isObject() || ! numbersReadBackFromCanonicalText (document))
             return false;
 
         const auto signatureText = document.getProperty (signatureMember, {}).toString().trimStart();

@@ -14,8 +14,10 @@ namespace vemo::online
     juce::var parseSignedJson (const juce::String& text, const juce::RSAKey& key);
 
     // True when the member "sig" (hexadecimal) raised through key equals the digest of the
-    // document's canonical text. Keys under kMinModulusBits or with an exponent below 3, and
-    // signatures outside 0 < s < n or longer than the modulus, are refused.
+    // document's canonical text, and every number in the document reads back from that text as
+    // itself (numberValueOfText): no two documents of different values that verify share a
+    // canonical text. Keys under kMinModulusBits or with an exponent below 3, and signatures
+    // outside 0 < s < n or longer than the modulus, are refused.
     bool verifySignature (const juce::var& document, const juce::RSAKey& key);
 
     // The signed text: the top-level members except "sig", in stored order, written on one line as

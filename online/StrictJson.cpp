@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <locale.h>
+#include <stdlib.h>
+#include <string>
 #include <vector>
 
 namespace vemo::online
@@ -48,7 +51,8 @@ namespace vemo::online
                 return true;
             }
 
-            // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
+            // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?, and only what JUCE's reader takes
+            // without overflow and reads as the C library does.
             bool number()
             {
                 if (p != end && *p == '-')
@@ -73,6 +77,8 @@ namespace vemo::online
                         return false;
                 }
 
+                std::size_t exponentDigits = 0;
+
                 if (p != end && (*p == 'e' || *p == 'E'))
                 {
                     ++p;
@@ -81,11 +87,27 @@ namespace vemo::online
                     if (p != end && (*p == '+' || *p == '-'))
                         ++p;
 
-                    if (! digits())
+                    const auto exponentStart = p;
+
+                    // JUCE skips the exponent's leading zeros before it starts counting.
+                    while (p != end && *p == '0')
+                        ++p;
+
+                    const auto significantStart = p;
+                    digits();
+
+                    if (p == exponentStart)
                         return false;
+
+                    exponentDigits = (std::size_t) (p - significantStart);
                 }
 
-                return ! isInteger || fitsInt64 (integerStart, integerDigits);
+                // JUCE's reader gathers the integer part into an int64 before it looks at what
+                // follows, so this holds for every number, not just for integers.
+                if (! fitsInt64 (integerStart, integerDigits))
+                    return false;
+
+                return isInteger || (exponentDigits <= kMaxExponentDigits && readsAsTheCLibraryDoes (integerStart, p));
             }
 
             // The opening quote is next. Escapes are the eight of the grammar and \u with four hex
@@ -126,6 +148,21 @@ namespace vemo::online
             }
 
         private:
+            // JUCE keeps an exponent in an int, adding at most one for a 19-digit integer part:
+            // nine significant digits never overflow it.
+            static constexpr std::size_t kMaxExponentDigits = 9;
+
+            // JUCE's reader (the one its JSON parser calls, after any minus sign) keeps 18 digits,
+            // counting a fraction's leading zeros, and sends exponents beyond a double's range to
+            // zero or infinity, so it may read a number otherwise than the C library does. Both
+            // read the text here and the number passes when they agree.
+            static bool readsAsTheCLibraryDoes (const unsigned char* first, const unsigned char* last)
+            {
+                const std::string text (first, last);
+                auto juceText = juce::CharPointer_UTF8 (text.c_str());
+                return juce::CharacterFunctions::readDoubleValue (juceText) == numberValueOfText (text.c_str());
+            }
+
             static bool isDigit (unsigned char c) { return c >= '0' && c <= '9'; }
 
             bool digits()
@@ -264,6 +301,13 @@ namespace vemo::online
 
             return true;
         }
+    }
+
+    double numberValueOfText (const char* text)
+    {
+        // The host may have set a locale whose decimal point is a comma.
+        static const auto cLocale = newlocale (LC_ALL_MASK, "C", nullptr);
+        return strtod_l (text, nullptr, cLocale);
     }
 
     bool isStrictJson (const char* data, std::size_t size, int maxDepth)

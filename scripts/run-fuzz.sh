@@ -39,4 +39,6 @@ run_target() {
 
 run_target brisal_fuzz_state tests/fuzz/state.dict 1 tests/fuzz/seeds/*
 run_target brisal_fuzz_preset_file tests/fuzz/preset-file.dict 5 tests/data/presets/*.brisal
-run_target brisal_fuzz_feed tests/fuzz/feed.dict 3 tests/data/online/*.json
+# The feed reader also starts from numbers that JUCE's reader once overflowed on or misread; its build
+# stops at UBSan's first report.
+run_target brisal_fuzz_feed tests/fuzz/feed.dict 3 tests/data/online/*.json tests/fuzz/feed-numbers/*.json

@@ -2,7 +2,9 @@
 // the strict JSON pass, JUCE's parser behind it, the canonical writer and the signature check.
 #include "online/SignedJson.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
@@ -28,6 +30,31 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::ignoreUnused (vemo::online::parseSignedJson (text, key));
 
     const auto document = vemo::online::parseStrictJson (text);
+
+    // Each number of an accepted array of numbers holds what the C library reads from its text.
+    if (const auto* array = document.getArray(); array != nullptr && ! array->isEmpty())
+    {
+        const auto isNumber = [] (const juce::var& v) { return v.isInt() || v.isInt64() || v.isDouble(); };
+
+        if (std::all_of (array->begin(), array->end(), isNumber))
+        {
+            const auto inside = text.fromFirstOccurrenceOf ("[", false, false).upToLastOccurrenceOf ("]", false, false);
+            const auto numbers = juce::StringArray::fromTokens (inside, ",", "");
+
+            if (numbers.size() != array->size())
+                __builtin_trap();
+
+            for (int i = 0; i < numbers.size(); ++i)
+            {
+                const auto written = numbers[i].trim().toStdString();
+                const auto& read = array->getReference (i);
+
+                if (read.isDouble() ? static_cast<double> (read) != std::strtod (written.c_str(), nullptr)
+                                    : static_cast<juce::int64> (read) != std::strtoll (written.c_str(), nullptr, 10))
+                    __builtin_trap();
+            }
+        }
+    }
 
     // The signed text is one line: every control character is escaped.
     const auto canonical = vemo::online::canonicalSignedText (document);

@@ -347,3 +347,50 @@ TEST (SignedJson, TheBuiltInKeyVerifiesAFeedSignedWithTheProductKey)
     EXPECT_FALSE (accepts (text.replace ("1.0.2", "1.0.3"), productKey));
     EXPECT_FALSE (accepts (text, testKeys().publicKey));
 }
+
+TEST (SignedJson, AChangedNumberDoesNotKeepItsSignature)
+{
+    // The canonical text keeps at most 15 decimals, so each pair below writes alike there and
+    // shares one signature. A document verifies only when its numbers are what that text reads
+    // as: of two documents with different values at most one verifies, and a number the text
+    // cannot hold is refused even as signed.
+    struct Case
+    {
+        const char* signedNumber;
+        const char* servedNumber;
+        bool signedVerifies, servedVerifies;
+    };
+
+    const Case cases[] = {
+        { "0.1", "0.1000000000000001", true, false },
+        { "0.1000000000000001", "0.1", false, true },
+        { "0.00001234567890123", "0.00001234567890149", false, false },
+        // Written "1.234567890123457e6", which reads as the double nearest ...69.
+        { "1234567.8901234569", "1234567.8901234567", true, false },
+        { "1234567.8901234567", "1234567.8901234569", false, true },
+        // Other forms of the very same double.
+        { "1.5", "1.50", true, true },
+        { "0.1", "0.1000000000000000055511151231257827", true, true },
+        { "100000.0", "1e5", true, true },
+        { "2500.0", "2.5E3", true, true },
+        { "0.000012345678901", "1.2345678901e-5", true, true },
+    };
+
+    const auto body = [] (const char* number)
+    {
+        return R"({"product": "BRISAL", "latest": "1.0.3", "n": [)" + juce::String (number) + "]}";
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto original = signedText (body (c.signedNumber));
+        const auto served = original.replace (body (c.signedNumber).dropLastCharacters (1),
+                                              body (c.servedNumber).dropLastCharacters (1));
+        ASSERT_NE (served, original) << c.servedNumber;
+        ASSERT_EQ (canonicalSignedText (juce::JSON::parse (served)), canonicalSignedText (juce::JSON::parse (original)))
+            << c.servedNumber;
+
+        EXPECT_EQ (accepts (original), c.signedVerifies) << c.signedNumber << " as signed";
+        EXPECT_EQ (accepts (served), c.servedVerifies) << c.signedNumber << " served as " << c.servedNumber;
+    }
+}
