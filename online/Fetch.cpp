@@ -146,6 +146,11 @@ namespace vemo::online
             return true;
         }
 
+        bool isPortText (const juce::String& port)
+        {
+            return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789");
+        }
+
         // The authority of an http address must be the loopback address itself: no user part
         // ("127.0.0.1@elsewhere"), nothing but digits after the colon.
         bool isLoopbackAuthority (const juce::String& authority)
@@ -158,8 +163,45 @@ namespace vemo::online
             if (! authority.startsWith (host + ":"))
                 return false;
 
-            const auto port = authority.substring (host.length() + 1);
-            return port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789");
+            return isPortText (authority.substring (host.length() + 1));
+        }
+
+        // A host and optional port that curl takes exactly as written, so the name fetchUrl looks
+        // up is the name curl connects to: a DNS name of letters, digits, '-', '.' and '_', or an
+        // IPv6 address in brackets. curl decodes "%6c" in a host name to "l", and reads an IPv6
+        // zone ("%25eth0") on its own; neither passes. One user part at most: with two '@',
+        // readers disagree on where the host begins.
+        bool isPlainHostAndPort (const juce::String& authority)
+        {
+            if (authority.containsChar ('%') || authority.indexOfChar ('@') != authority.lastIndexOfChar ('@'))
+                return false;
+
+            const auto hostAndPort = authority.fromLastOccurrenceOf ("@", false, false);
+            juce::String host, rest;
+
+            if (hostAndPort.startsWithChar ('['))
+            {
+                const auto close = hostAndPort.indexOfChar (']');
+
+                if (close < 0)
+                    return false;
+
+                host = hostAndPort.substring (1, close);
+                rest = hostAndPort.substring (close + 1);
+
+                if (host.isEmpty() || ! host.containsOnly ("0123456789abcdefABCDEF:."))
+                    return false;
+            }
+            else
+            {
+                host = hostAndPort.upToFirstOccurrenceOf (":", false, false);
+                rest = hostAndPort.substring (host.length());
+
+                if (host.isEmpty() || ! host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._"))
+                    return false;
+            }
+
+            return rest.isEmpty() || (rest.startsWithChar (':') && isPortText (rest.substring (1)));
         }
 
         juce::String schemeOf (const juce::String& address)
@@ -331,7 +373,7 @@ namespace vemo::online
                                    .upToFirstOccurrenceOf ("#", false, false);
 
         if (scheme == "https")
-            return authority.isNotEmpty() && ! authority.startsWithChar (':');
+            return isPlainHostAndPort (authority);
 
         if (scheme == "http")
             return isLoopbackAuthority (authority);

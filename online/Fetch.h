@@ -18,7 +18,9 @@ namespace vemo::online
     juce::String userAgent();
 
     // https to any host, or http to 127.0.0.1 (with an optional port); nothing else, so a setting
-    // can never make a job read a local file or device.
+    // can never make a job read a local file or device. The host must be one curl uses as written
+    // (no "%" escapes, at most one user part), so that the name looked up first is the one curl
+    // connects to.
     bool isPermittedAddress (const juce::String& address);
 
     // A redirect from one address to another: the target must be permitted, and a redirect never

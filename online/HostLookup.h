@@ -4,6 +4,7 @@
 // only names whose lookup has come back.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -23,25 +24,36 @@ namespace vemo::online
     class HostLookup
     {
     public:
-        // Starts looking host up on a thread of its own.
+        // Starts looking host up on a thread of its own, or joins the lookup of the same name that
+        // is still waiting for the system: a silent name server then holds one thread per name,
+        // however often the name is asked for. While kMaxWaitingNames other names wait, nothing
+        // is started and waitForAnswer fails at once.
         explicit HostLookup (const std::string& host);
 
         // A lookup that has answered is joined. One that has not is left to finish by itself:
-        // it then touches only its own shared state, and the module is kept loaded for it.
+        // it then touches only its own shared state and the list of waiting names (neither is
+        // ever freed while it runs), and the module is kept loaded for it.
         ~HostLookup();
 
         // Waits until the system has answered, the deadline has passed or abandon was called;
         // true when the system answered.
         bool waitForAnswer (std::chrono::steady_clock::time_point deadline);
 
-        // Makes waitForAnswer return at once. Any thread; never blocks for long.
+        // Makes this lookup's waitForAnswer return at once; others sharing the name wait on. Any
+        // thread; never blocks for long.
         void abandon();
+
+        static constexpr size_t kMaxWaitingNames = 8;
 
     private:
         struct State;
+        struct WaitingNames;
+
+        static WaitingNames& waitingNames();
 
         std::shared_ptr<State> state;
-        std::thread asker;
+        std::thread asker; // only in the lookup that started the asking thread
+        std::atomic<bool> isAbandoned { false };
 
         HostLookup (const HostLookup&) = delete;
         HostLookup& operator= (const HostLookup&) = delete;

@@ -50,7 +50,7 @@ namespace tessara
         if (! fitsOnOneLine (key))
             return;
 
-        settings::updateSettingsList (settings::keys::recentPresets, [&key] (juce::StringArray& recent)
+        settings::updateSettingsList (settings::keys::recentPresets, [key] (juce::StringArray& recent)
         {
             recent.removeString (key);
             recent.insert (0, key);
@@ -71,7 +71,7 @@ namespace tessara
         if (name == "Init" || ! fitsOnOneLine (name) || ! isFactoryPresetName (name))
             return;
 
-        settings::updateSettingsList (settings::keys::hiddenPresets, [&] (juce::StringArray& hiddenList)
+        settings::updateSettingsList (settings::keys::hiddenPresets, [name, hidden] (juce::StringArray& hiddenList)
         {
             if (hidden)
                 hiddenList.addIfNotAlreadyThere (name);
@@ -96,7 +96,7 @@ namespace tessara
         if (oldEntry == newEntry || ! fitsOnOneLine (newEntry))
             return;
 
-        settings::updateSettingsList (key, [&] (juce::StringArray& entries)
+        settings::updateSettingsList (key, [oldEntry, newEntry] (juce::StringArray& entries)
         {
             const auto index = entries.indexOf (oldEntry);
 

@@ -164,7 +164,8 @@ namespace vemo::settings
 
         // The store is read directly: going through settingsFile here would take the process-wide
         // lock while the store's own lock is held, the reverse of the order release takes them in.
-        store.update ([&]
+        // Copies only: the store may run this again later, on a fresh read of the file.
+        store.update ([&store, key, change]
         {
             const auto before = splitLines (store.getValue (key));
             auto entries = before;

@@ -47,7 +47,9 @@ namespace vemo::settings
     juce::StringArray loadSettingsList (const juce::String& key);
 
     // Loads, changes and stores one list against the newest file content, under the file lock, so
-    // that an entry another process added in the meantime is not lost.
+    // that an entry another process added in the meantime is not lost. When the lock stays taken,
+    // change is kept and runs again on the file's content at the next write: it must own (copy)
+    // whatever it uses.
     void updateSettingsList (const juce::String& key, const std::function<void (juce::StringArray&)>& change);
 
     // Booleans with the defaults of the key table.

@@ -3,6 +3,7 @@
 #include "platform/GuardedXml.h"
 #include "platform/SafeFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -131,19 +132,97 @@ namespace vemo::settings
         return fileLock.acquire (getLockFile(), true, waitMs);
     }
 
-    void SettingsStore::applyPendingChanges (juce::StringPairArray& target)
+    namespace
+    {
+        // The keys whose value or presence differs between two key sets.
+        juce::StringArray keysThatDiffer (const juce::StringPairArray& a, const juce::StringPairArray& b)
+        {
+            juce::StringArray differing;
+
+            for (const auto& key : a.getAllKeys())
+                if (! b.containsKey (key) || a[key] != b[key])
+                    differing.add (key);
+
+            for (const auto& key : b.getAllKeys())
+                if (! a.containsKey (key))
+                    differing.add (key);
+
+            return differing;
+        }
+    }
+
+    void SettingsStore::applyPendingChanges (juce::StringPairArray& target, const juce::StringArray& keysToSkip)
     {
         const auto& current = getAllProperties();
         const auto& keys = current.getAllKeys();
         const auto& values = current.getAllValues();
 
         for (int i = 0; i < keys.size(); ++i)
-            if (! synced.containsKey (keys[i]) || synced[keys[i]] != values[i])
+            if ((! synced.containsKey (keys[i]) || synced[keys[i]] != values[i]) && ! keysToSkip.contains (keys[i]))
                 target.set (keys[i], values[i]);
 
         for (const auto& key : synced.getAllKeys())
-            if (! current.containsKey (key))
+            if (! current.containsKey (key) && ! keysToSkip.contains (key))
                 target.remove (juce::StringRef (key));
+    }
+
+    void SettingsStore::runAsBatch (const std::function<void()>& change)
+    {
+        ++batchDepth;
+        const juce::ScopeGuard endBatch { [this] { --batchDepth; } };
+        change();
+    }
+
+    juce::StringPairArray SettingsStore::mergedWith (const juce::StringPairArray& disk)
+    {
+        // The keys of kept updates are not copied over the file's values: copying a whole list
+        // would drop what another process added to it. Their updates run again on the file's values.
+        juce::StringArray keptKeys;
+
+        for (const auto& kept : keptUpdates)
+            keptKeys.addArray (kept.keys);
+
+        juce::StringPairArray merged (disk);
+        applyPendingChanges (merged, keptKeys);
+
+        if (keptUpdates.empty())
+            return merged;
+
+        auto& values = getAllProperties();
+        const juce::StringPairArray memory (values);
+        values = merged;
+
+        for (const auto& kept : keptUpdates)
+        {
+            const juce::StringPairArray before (values);
+            runAsBatch (kept.change);
+
+            // A key set anew since keeps that value, whatever the update does to it now.
+            for (const auto& key : keysThatDiffer (before, values))
+            {
+                if (kept.keys.contains (key))
+                    continue;
+
+                if (before.containsKey (key))
+                    values.set (key, before[key]);
+                else
+                    values.remove (juce::StringRef (key));
+            }
+        }
+
+        merged = values;
+        values = memory;
+        return merged;
+    }
+
+    void SettingsStore::stopRedoingChangesOf (const juce::String& key)
+    {
+        for (auto& kept : keptUpdates)
+            kept.keys.removeString (key);
+
+        keptUpdates.erase (std::remove_if (keptUpdates.begin(), keptUpdates.end(),
+                                           [] (const KeptUpdate& kept) { return kept.keys.isEmpty(); }),
+                           keptUpdates.end());
     }
 
     void SettingsStore::reloadLocked()
@@ -153,11 +232,11 @@ namespace vemo::settings
         if (readDisk (disk) == DiskState::unreadable)
             return; // keep what we have; the unreadable file is set aside on the next write
 
-        juce::StringPairArray merged (disk);
-        applyPendingChanges (merged);
-
-        getAllProperties() = merged;
+        // From here on the difference to the file's content is this store's own: the kept updates
+        // have run on that content, and the file cannot change while the lock is held.
+        getAllProperties() = mergedWith (disk);
         synced = disk;
+        keptUpdates.clear();
     }
 
     bool SettingsStore::setAsideUnreadableFile() const
@@ -189,8 +268,7 @@ namespace vemo::settings
             disk.clear();
         }
 
-        juce::StringPairArray merged (disk);
-        applyPendingChanges (merged);
+        const auto merged = mergedWith (disk);
 
         juce::XmlElement document (kRootTag);
         const auto& keys = merged.getAllKeys();
@@ -210,6 +288,7 @@ namespace vemo::settings
 
         getAllProperties() = merged;
         synced = merged;
+        keptUpdates.clear();
         needsWriting = false;
         return true;
     }
@@ -278,11 +357,8 @@ namespace vemo::settings
             if (fileLock.isHeld())
                 reloadLocked();
 
-            {
-                ++batchDepth;
-                const juce::ScopeGuard endBatch { [this] { --batchDepth; } };
-                change();
-            }
+            const juce::StringPairArray before (getAllProperties());
+            runAsBatch (change);
 
             if (! needsWriting)
                 return;
@@ -293,7 +369,12 @@ namespace vemo::settings
                 return;
             }
 
-            // The lock stayed taken: the change waits in memory for the next save.
+            // The file was not re-read: what change did is right for memory only. The change itself
+            // is kept, to run again on the file's content once a write holds the lock.
+            if (const auto changedKeys = keysThatDiffer (before, getAllProperties()); ! changedKeys.isEmpty())
+                keptUpdates.push_back ({ change, changedKeys });
+
+            // The lock stayed taken: the change waits for the next save.
             if (hasFiles)
                 return;
         }
@@ -303,15 +384,15 @@ namespace vemo::settings
 
     void SettingsStore::setValue (juce::StringRef key, const juce::var& value)
     {
-        changeThenSave ([&] { juce::PropertySet::setValue (key, value); });
+        changeThenSave (key, [&] { juce::PropertySet::setValue (key, value); });
     }
 
     void SettingsStore::removeValue (juce::StringRef key)
     {
-        changeThenSave ([&] { juce::PropertySet::removeValue (key); });
+        changeThenSave (key, [&] { juce::PropertySet::removeValue (key); });
     }
 
-    void SettingsStore::changeThenSave (const std::function<void()>& change)
+    void SettingsStore::changeThenSave (const juce::String& key, const std::function<void()>& change)
     {
         {
             const juce::ScopedLock sl (getLock());
@@ -320,11 +401,11 @@ namespace vemo::settings
             // re-enter): update writes once at its end.
             const auto isInsideUpdate = batchDepth > 0;
 
-            {
-                ++batchDepth;
-                const juce::ScopeGuard endBatch { [this] { --batchDepth; } };
-                change();
-            }
+            // A value set outside any update replaces what a kept update would make of that key.
+            if (! isInsideUpdate)
+                stopRedoingChangesOf (key);
+
+            runAsBatch (change);
 
             if (isInsideUpdate || ! needsWriting)
                 return;

@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <vector>
 
 namespace vemo::settings
 {
@@ -45,8 +46,12 @@ namespace vemo::settings
 
         // Runs change as one step against the newest file content: takes the file lock, re-reads the
         // file (keeping this store's unsaved changes), runs change, then writes once if anything changed.
-        // The file lock is waited for before the store's lock is taken. Not to be called with the
-        // store's lock held.
+        // The file lock is waited for before the store's lock is taken. When it stays taken, change
+        // runs on what is in memory (readers see its result at once) and is kept: the next write,
+        // once it holds the file lock, runs it again on a fresh read of the file, so whatever another
+        // process wrote meanwhile stays. change must therefore own what it uses; it may run again
+        // on another thread, with the store's lock held. A later setValue or removeValue of a key
+        // it changed replaces its result for that key. Not to be called with the store's lock held.
         void update (const std::function<void()>& change);
 
         static constexpr size_t kMaxFileBytes = 1 << 20;
@@ -64,12 +69,23 @@ namespace vemo::settings
 
         DiskState readDisk (juce::StringPairArray& into) const;
         bool openFileLock (FileLock& fileLock, bool createFolder, int waitMs) const;
-        void changeThenSave (const std::function<void()>& change);
+        void changeThenSave (const juce::String& key, const std::function<void()>& change);
         void reloadLocked();
         bool saveLocked();
         bool saveWithoutWaiting();
         bool setAsideUnreadableFile() const;
-        void applyPendingChanges (juce::StringPairArray& target);
+        void applyPendingChanges (juce::StringPairArray& target, const juce::StringArray& keysToSkip);
+        juce::StringPairArray mergedWith (const juce::StringPairArray& disk);
+        void runAsBatch (const std::function<void()>& change);
+        void stopRedoingChangesOf (const juce::String& key);
+
+        // An update that ran without the file lock, to be run again on the file's content by the
+        // next write that holds the lock; it decides the keys it changed until one is set anew.
+        struct KeptUpdate
+        {
+            std::function<void()> change;
+            juce::StringArray keys;
+        };
 
         const juce::File file;
 
@@ -82,6 +98,7 @@ namespace vemo::settings
         bool needsWriting = false;
         bool isWaitingToWrite = false; // a save() is waiting for the file lock; it writes every pending change
         int batchDepth = 0;
+        std::vector<KeptUpdate> keptUpdates;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsStore)
     };

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 using namespace vemo::online;
 
 namespace
@@ -13,6 +18,50 @@ namespace
     {
         return fetchUrl (juce::URL (juce::String (server.url (path))), body, 5000);
     }
+
+    int processThreadCount()
+    {
+        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+    }
+
+    bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::Thread::sleep (5);
+        }
+
+        return true;
+    }
+
+    // A name server that answers at once and remembers every name it was asked for.
+    class RecordingNameServer
+    {
+    public:
+        RecordingNameServer() { setNameLookup (&lookup); }
+        ~RecordingNameServer() { setNameLookup (nullptr); }
+
+        std::vector<std::string> takeAskedNames()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return std::exchange (names, {});
+        }
+
+    private:
+        static void lookup (const std::string& name)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            names.push_back (name);
+        }
+
+        static inline std::mutex mutex;
+        static inline std::vector<std::string> names;
+    };
 }
 
 TEST (FetchUrl, StatusesAndRedirects)
@@ -274,6 +323,84 @@ TEST (FetchUrl, ANameServerThatNeverAnswersFailsTheFetchAtTheConnectionTimeout)
     EXPECT_LT (elapsedMs, 4000.0);
 }
 
+TEST (FetchUrl, TheNameLookedUpIsTheNameCurlConnectsTo)
+{
+    // The https exchanges cannot succeed against a plain http server: what counts is whether a
+    // connection was made, and to a name looked up first.
+    LocalHttpServer server, target;
+    const auto port = ":" + std::to_string (target.port());
+
+    struct Case
+    {
+        std::string address;
+        bool connects;
+        std::vector<std::string> lookedUp;
+    };
+
+    const Case cases[] = {
+        { "https://localhost" + port + "/ok", true, { "localhost" } },
+        // curl decodes these to "localhost" and "127.0.0.1".
+        { "https://%6cocalhost" + port + "/ok", false, {} },
+        { "https://%31%32%37.0.0.1" + port + "/ok", false, {} },
+        { "https://user@%6cocalhost" + port + "/ok", false, {} },
+        { "https://a@b@localhost" + port + "/ok", false, {} },
+    };
+
+    RecordingNameServer nameServer;
+
+    for (const auto& c : cases)
+    {
+        for (const auto isRedirect : { false, true })
+        {
+            SCOPED_TRACE (c.address + (isRedirect ? " as a redirect" : ""));
+            server.setRedirect ("/away", c.address);
+            const auto connectionsBefore = target.connectionCount();
+
+            const auto address = isRedirect ? server.url ("/away") : c.address;
+            EXPECT_EQ (fetchUrl (juce::URL (juce::String (address)), {}, 1000), "");
+
+            EXPECT_EQ (target.connectionCount() - connectionsBefore, c.connects ? 1 : 0);
+            EXPECT_EQ (nameServer.takeAskedNames(), c.lookedUp);
+        }
+    }
+}
+
+TEST (FetchUrl, FetchesOfANameWhoseLookupHangsShareOneWaitingThread)
+{
+    static std::atomic<int> asked { 0 }, waiting { 0 };
+    static juce::WaitableEvent answer { true };
+
+    setNameLookup ([] (const std::string&) { ++asked; ++waiting; answer.wait (-1); --waiting; });
+    const auto threadsBefore = processThreadCount();
+    const juce::URL feed ("https://feed.example.invalid/updates/brisal.json");
+
+    // One after another ("Check now" pressed again and again), then all at once.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (fetchUrl (feed, {}, 100), "");
+
+    std::vector<std::thread> fetches;
+
+    for (int i = 0; i < 10; ++i)
+        fetches.emplace_back ([&feed] { EXPECT_EQ (fetchUrl (feed, {}, 300), ""); });
+
+    for (auto& fetch : fetches)
+        fetch.join();
+
+    EXPECT_EQ (asked.load(), 1);
+    EXPECT_EQ (waiting.load(), 1);
+    EXPECT_LE (processThreadCount(), threadsBefore + 1);
+
+    // Once the name server answers, the name is asked for afresh.
+    answer.signal();
+    ASSERT_TRUE (waitUntil ([] { return waiting == 0; }, 2000));
+
+    HostLookup again ("feed.example.invalid");
+    EXPECT_TRUE (again.waitForAnswer (std::chrono::steady_clock::now() + std::chrono::seconds (2)));
+    EXPECT_EQ (asked.load(), 2);
+
+    setNameLookup (nullptr);
+}
+
 TEST (FetchUrl, PermittedAddresses)
 {
     struct Case
@@ -303,6 +430,17 @@ TEST (FetchUrl, PermittedAddresses)
         { "https://host/with space", false },
         { "https://host/line\nbreak", false },
         { "https://host\\@127.0.0.1/", false },
+        { "https://[::1]:8443/feed", true },
+        { "https://user@vemodsp.com/feed", true },
+        { "https://vemodsp_eu.example.com/feed", true },
+        { "https://%6cocalhost/feed", false },
+        { "https://vemodsp%2ecom/feed", false },
+        { "https://[fe80::1%25eth0]/feed", false },
+        { "https://a@b@vemodsp.com/feed", false },
+        { "https://vemodsp.com:84x3/feed", false },
+        { "https://vemodsp.com:/feed", false },
+        { "https://[::1/feed", false },
+        { "https://vemodsp.com!/feed", false },
         { "", false },
     };
 

@@ -17,13 +17,16 @@ namespace
     namespace keys = vemo::settings::keys;
 
     // Another process holding the settings file's lock the way every store takes it (flock on the
-    // lock file), until release() or the end of the scope.
+    // lock file), until release() or the end of the scope. Given a file and a text, it writes the
+    // text to the file as its last step before letting the lock go, as a writer in another host would.
     class OtherProcessLock
     {
     public:
-        explicit OtherProcessLock (const juce::File& lockFile)
+        explicit OtherProcessLock (const juce::File& lockFile, const juce::File& fileToWrite = {}, const juce::String& text = {})
         {
             const auto path = lockFile.getFullPathName().toStdString();
+            const auto writePath = fileToWrite.getFullPathName().toStdString();
+            const auto content = text.toStdString();
             int toChild[2], fromChild[2];
 
             if (::pipe (toChild) != 0 || ::pipe (fromChild) != 0)
@@ -40,6 +43,14 @@ namespace
                 char state = (fd >= 0 && ::flock (fd, LOCK_EX) == 0) ? 'L' : 'E';
                 [[maybe_unused]] auto written = ::write (fromChild[1], &state, 1);
                 [[maybe_unused]] auto read = ::read (toChild[0], &state, 1); // returns when the parent closes its end
+
+                if (! writePath.empty())
+                {
+                    const int out = ::open (writePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                    [[maybe_unused]] auto wrote = ::write (out, content.data(), content.size());
+                    ::close (out);
+                }
+
                 ::_exit (0);
             }
 
@@ -230,6 +241,46 @@ namespace
         tessara::pushRecentPreset (true, "C");
 
         EXPECT_EQ (tessara::loadRecentPresets(), juce::StringArray ({ "U:C", "F:B", "F:A" }));
+    }
+
+    TEST_F (SettingsStoreTest, AListChangeMadeWhileTheLockStaysTakenKeepsTheOtherProcessesEntries)
+    {
+        struct Case
+        {
+            const char* what;
+            std::function<void()> change; // runs while the other process holds the lock
+            const char* key;
+            std::function<void()> nextWrite;
+            juce::StringArray expected;
+        };
+
+        // Both sides start from { "U:Old" }; the other process adds "U:Theirs" while it holds the lock.
+        const Case cases[] = {
+            { "favourite added, then another key written", [] { settings::updateSettingsList (keys::favourites, [] (juce::StringArray& list) { list.add ("U:Mine"); }); },
+              keys::favourites, [] { settings::writeFlag (keys::quickTourSeen, true); }, { "U:Old", "U:Theirs", "U:Mine" } },
+            { "recent preset pushed, then another list changed", [] { tessara::pushRecentPreset (true, "Mine"); },
+              keys::recentPresets, [] { settings::updateSettingsList (keys::hiddenPresets, [] (juce::StringArray& list) { list.add ("Warm Bus"); }); },
+              { "U:Mine", "U:Old", "U:Theirs" } },
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            settings::releaseSettingsStore();
+            writeSettingsFile (fileWithValues ({ { c.key, "U:Old" } }));
+
+            OtherProcessLock otherProcess (settingsXml().getSiblingFile ("settings.xml.lock"), settingsXml(),
+                                           fileWithValues ({ { c.key, "U:Old\nU:Theirs" } }));
+            ASSERT_TRUE (otherProcess.isLocked);
+
+            c.change(); // gives up on the lock after its wait
+            otherProcess.unlock();
+            c.nextWrite();
+
+            const auto expected = c.expected.joinIntoString ("\n");
+            EXPECT_EQ (settings::SettingsStore (settingsXml()).getValue (c.key), expected) << "in the file";
+            EXPECT_EQ (settings::loadSettingsList (c.key).joinIntoString ("\n"), expected) << "in memory";
+        }
     }
 
     TEST_F (SettingsStoreTest, LockFileIsMadeBesideTheSettingsFileOnFirstWrite)
