@@ -1,6 +1,7 @@
 #include "ui/Dialogs.h"
 
 #include "ui/DesktopOpener.h"
+#include "ui/GlassOverlay.h"
 #include "ui/Theme.h"
 
 namespace vemo
@@ -11,15 +12,20 @@ namespace
 // would come out black. There the dialog gets the menus' opaque base under its box.
 // A dialog also closes, unanswered, when its parent (the editor) is deleted: JUCE's alert keeps a plain
 // pointer to that component and would centre itself on it again at the next look-and-feel change.
+// The dialog is drawn at the size its parent is seen at, as a menu opened from the parent is, so its
+// text reads like the window's own at every window size.
 class KitAlertWindow : public juce::AlertWindow, private juce::ComponentListener
 {
 public:
     KitAlertWindow (const juce::String& title, const juce::String& message, juce::Component* parentToWatch)
-        : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, parentToWatch), parent (parentToWatch)
+        : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, parentToWatch), parent (parentToWatch),
+          scale (parent != nullptr ? juce::Component::getApproximateScaleFactorForComponent (&sizeSourceFor (*parent)) : 1.0f)
     {
         if (parent != nullptr)
             parent->addComponentListener (this);
     }
+
+    float getDesktopScaleFactor() const override { return scale * juce::Desktop::getInstance().getGlobalScaleFactor(); }
 
     ~KitAlertWindow() override
     {
@@ -51,6 +57,7 @@ private:
     }
 
     juce::Component* parent = nullptr;
+    const float scale;
     bool parentGone = false;
 };
 

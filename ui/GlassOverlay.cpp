@@ -192,4 +192,11 @@ void blurPass (juce::Image& image)
     for (int column = 0; column < w; ++column)
         boxBlurColumns (h, data, column, kBlurRadius, scratch.data(), window);
 }
+juce::Component& sizeSourceFor (juce::Component& c)
+{
+    if (auto* overlay = c.findParentComponentOfClass<GlassOverlay>(); overlay != nullptr && overlay->getParentComponent() != nullptr)
+        return *overlay->getParentComponent();
+
+    return c;
+}
 } // namespace vemo
