@@ -6,6 +6,7 @@
 #include "tests/editor/PointerDriver.h"
 #include "tests/editor/ServerPointer.h"
 #include "tests/support/PixelProbe.h"
+#include "ui/GlassOverlay.h"
 #include "ui/PresetBrowser.h"
 #include "ui/Theme.h"
 
@@ -59,6 +60,10 @@ struct WindowsAtUiSizeTest : EditorFixture
         editor = open();
         editor->setUserScale (uiScale);
         shown = std::make_unique<pointer::OnDesktop> (*editor);
+
+        // JUCE shows tips only in the active application (or a window embedded in it, as a host's is);
+        // the window a user points at is the one they are working in.
+        EXPECT_TRUE (pointer::focus (*editor)) << "the window never became the active one";
     }
 
     void closeEditor()
@@ -227,4 +232,35 @@ TEST_F (WindowsAtUiSizeTest, TheDialogsAreDrawnAtTheEditorsSize)
         EXPECT_NEAR (seen[2.0f].area.getHeight(), 2 * seen[1.0f].area.getHeight(), 3);
         EXPECT_NEAR (seen[2.0f].lineHeight, 2 * seen[1.0f].lineHeight, 2);
     }
+}
+
+// The editor's tips live in its view, and the glass over the view is a blurred picture of it: the tip the
+// pointer raised over the preset name is gone from that picture once the click has opened the list.
+TEST_F (WindowsAtUiSizeTest, ATipShowingWhenTheListOpensIsNotFrozenUnderTheGlass)
+{
+    openEditor (1.0f);
+    auto& bar = editor->getTopBar();
+    auto* tip = tipFor (bar, vemo::TopBar::namePill.getCentre());
+    ASSERT_NE (tip, nullptr) << "no tip appeared";
+    const auto tipInView = editor->getView().getLocalArea (tip, tip->getLocalBounds());
+
+    pointer::click (bar, vemo::TopBar::namePill.getCentre());
+    auto* overlay = dynamic_cast<vemo::GlassOverlay*> (editor->getOverlay());
+    ASSERT_NE (overlay, nullptr) << "the click did not open the list";
+    const auto withTipRaised = overlay->getBackdrop().createCopy();
+
+    // The same view under the same pointer, the tip put away first.
+    editor->closeOverlay();
+    pumpMessagesFor (50);
+    tip->hideTip();
+    editor->showPresetBrowser (true);
+    overlay = dynamic_cast<vemo::GlassOverlay*> (editor->getOverlay());
+    ASSERT_NE (overlay, nullptr);
+    const auto withoutTip = overlay->getBackdrop();
+
+    // The backdrop is a quarter of the view's size.
+    const auto area = pixels::area (tipInView.toFloat(), 0.25f);
+    ASSERT_FALSE (area.isEmpty());
+    EXPECT_TRUE (pixels::near (pixels::mean (withTipRaised, area), pixels::mean (withoutTip, area), 6))
+        << "the tip " << tipInView.toString() << " is in the glass's backdrop";
 }
