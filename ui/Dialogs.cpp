@@ -10,8 +10,9 @@ namespace
 {
 // Without a compositing manager X11 shows no see-through windows: the corners outside the rounded box
 // would come out black. There the dialog gets the menus' opaque base under its box.
-// A dialog also closes, unanswered, when its parent (the editor) is deleted: JUCE's alert keeps a plain
-// pointer to that component and would centre itself on it again at the next look-and-feel change.
+// A dialog also closes, unanswered, when its parent (the editor's view, the preset list) is deleted:
+// JUCE's alert keeps a plain pointer to that component and would centre itself on it again at the next
+// look-and-feel change.
 // The dialog is drawn at the size its parent is seen at, as a menu opened from the parent is, so its
 // text reads like the window's own at every window size.
 class KitAlertWindow : public juce::AlertWindow, private juce::ComponentListener

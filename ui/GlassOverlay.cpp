@@ -192,6 +192,7 @@ void blurPass (juce::Image& image)
     for (int column = 0; column < w; ++column)
         boxBlurColumns (h, data, column, kBlurRadius, scratch.data(), window);
 }
+
 juce::Image snapshotUnderGlass (juce::Component& parent, float scale)
 {
     for (auto* child : parent.getChildren())

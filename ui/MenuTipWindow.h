@@ -18,10 +18,10 @@ public:
 
     juce::String getTipFor (juce::Component& component) override;
 
-    /** The area of the display that shows the row's menu, in the units the tip is drawn in. */
+private:
+    // The area of the display that shows the row's menu, in the units the tip is drawn in.
     juce::Rectangle<int> displayAreaInTipUnits() const;
 
-private:
     // The tip is drawn at its menu's scale, but JUCE hands the look the display's area in the desktop's
     // units: at 200 % that area reaches twice as far as the screen. This look places the tip within the
     // display as it is in the tip's own units, left of or above the pointer where it would cross an edge.
