@@ -34,7 +34,7 @@ namespace
 {
 void showUpdateAlertFor (BrisalEditor& editor, const vemo::online::UpdateInfo& info)
 {
-    vemo::showUpdateAlert (&editor, &editor.getMenuLook(), vemo::online::updateAlertTitle(),
+    vemo::showUpdateAlert (&editor.getView(), &editor.getMenuLook(), vemo::online::updateAlertTitle(),
                            vemo::online::updateAlertText (info), info.download);
 }
 } // namespace
@@ -75,7 +75,7 @@ void BrisalEditor::deliverMessage (const juce::String& text)
 
 void BrisalEditor::showMessage (const juce::String& text)
 {
-    vemo::showMessage (this, &menuLook, "BRISAL EQ", text);
+    vemo::showMessage (&view, &menuLook, "BRISAL EQ", text);
 }
 
 bool BrisalEditor::keyPressed (const juce::KeyPress& key)

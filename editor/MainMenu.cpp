@@ -98,19 +98,20 @@ void BrisalEditor::setTooltipsEnabled (bool enabled)
 {
     if (enabled && tooltipWindow == nullptr)
     {
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+        // Inside the scaled view the tips are drawn at the window's scale, and JUCE places them in the
+        // view's own units, where they keep the same place by the pointer at every size.
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (&view, tooltipDelayMs);
         tooltipWindow->setLookAndFeel (&tooltipLook);
         tooltipWindow->setAlwaysOnTop (true);
 
-        // The menus are windows of their own, where the editor's tooltip window never looks.
+        // The menus are windows of their own, where the editor's tooltip window never looks. That window
+        // brings its own look, which keeps the tip on the menu's display.
         menuTipWindow = std::make_unique<vemo::MenuTipWindow> (menuLook, tooltipDelayMs);
-        menuTipWindow->setLookAndFeel (&tooltipLook);
     }
     else if (! enabled && tooltipWindow != nullptr)
     {
         tooltipWindow->setLookAndFeel (nullptr);
         tooltipWindow.reset();
-        menuTipWindow->setLookAndFeel (nullptr);
         menuTipWindow.reset();
     }
 }
@@ -146,7 +147,7 @@ juce::PopupMenu BrisalEditor::buildMainMenu()
         menu.addItem (tipItem (menuItem ("Update available: " + info.latest + utf8 ("\xe2\x80\xa6"), {}, act (*this, [] (BrisalEditor& e)
         {
             const auto latest = vemo::online::UpdateChecker::instance().getInfo();
-            vemo::showUpdateAlert (&e, &e.menuLook, vemo::online::updateAlertTitle(), vemo::online::updateAlertText (latest), latest.download);
+            vemo::showUpdateAlert (&e.view, &e.menuLook, vemo::online::updateAlertTitle(), vemo::online::updateAlertText (latest), latest.download);
         })), utf8 ("UPDATE \xc2\xb7 what is new, and the download link")));
     }
 

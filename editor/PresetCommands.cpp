@@ -60,6 +60,12 @@ juce::LookAndFeel* PresetCommands::look() const
     return context.look ? context.look() : nullptr;
 }
 
+juce::Component* PresetCommands::dialogParent() const
+{
+    // The view carries the window's scale; a dialog takes the size of what it is opened over.
+    return context.view != nullptr ? context.view : context.editor;
+}
+
 void PresetCommands::refreshBrowser() const
 {
     if (context.refreshBrowser)
@@ -70,7 +76,7 @@ void PresetCommands::showMessage (const juce::String& message)
 {
     if (context.showMessage)
         return context.showMessage (message);
-    vemo::showMessage (context.editor, look(), productName, message);
+    vemo::showMessage (dialogParent(), look(), productName, message);
 }
 
 juce::File PresetCommands::chooserStartLocation()
@@ -135,7 +141,7 @@ void PresetCommands::saveAsWith (const juce::String& name, const juce::String& c
     if (result == tessara::saveNameExists)
     {
         auto safe = editor;
-        vemo::askYesNo (context.editor, look(), "Save preset",
+        vemo::askYesNo (dialogParent(), look(), "Save preset",
                         "A preset named \"" + tessara::sanitisePresetName (name) + "\" exists. Replace it?", "REPLACE", "CANCEL",
                         [this, safe, name, category, tags, description] {
                             if (safe != nullptr)
@@ -247,7 +253,7 @@ void PresetCommands::exportTo (const juce::File& path, bool replaceConfirmed)
         // The chooser asked about the name typed; ".brisal" was added and names another file.
         auto safe = editor;
         const auto target = result.file;
-        vemo::askYesNo (context.editor, look(), "Save preset file",
+        vemo::askYesNo (dialogParent(), look(), "Save preset file",
                         "A file named \"" + target.getFileName() + "\" exists. Replace it?", "REPLACE", "CANCEL",
                         [this, safe, target] {
                             if (safe != nullptr)

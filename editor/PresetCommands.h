@@ -22,8 +22,8 @@ class PresetCommands
 public:
     struct Context
     {
-        juce::Component* editor = nullptr;      // parent of the dialogs; must own this object
-        juce::Component* view = nullptr;        // what the plate covers
+        juce::Component* editor = nullptr;      // must own this object
+        juce::Component* view = nullptr;        // what the plate covers; parent of the dialogs
         std::function<juce::LookAndFeel*()> look;
         std::function<float()> plateScale;      // design units to view pixels
         std::function<void()> refreshBrowser;   // the open browser, when there is one
@@ -56,6 +56,7 @@ private:
     void openSavePlate (const vemo::PresetMetaPlate::Values& values);
     void exportTo (const juce::File& path, bool replaceConfirmed);
     juce::LookAndFeel* look() const;
+    juce::Component* dialogParent() const;
     void refreshBrowser() const;
 
     BrisalProcessor& processor;

@@ -1,6 +1,7 @@
 #include "ui/Dialogs.h"
 
 #include "ui/DesktopOpener.h"
+#include "ui/GlassOverlay.h"
 #include "ui/Theme.h"
 
 namespace vemo
@@ -9,17 +10,23 @@ namespace
 {
 // Without a compositing manager X11 shows no see-through windows: the corners outside the rounded box
 // would come out black. There the dialog gets the menus' opaque base under its box.
-// A dialog also closes, unanswered, when its parent (the editor) is deleted: JUCE's alert keeps a plain
-// pointer to that component and would centre itself on it again at the next look-and-feel change.
+// A dialog also closes, unanswered, when its parent (the editor's view, the preset list) is deleted:
+// JUCE's alert keeps a plain pointer to that component and would centre itself on it again at the next
+// look-and-feel change.
+// The dialog is drawn at the size its parent is seen at, as a menu opened from the parent is, so its
+// text reads like the window's own at every window size.
 class KitAlertWindow : public juce::AlertWindow, private juce::ComponentListener
 {
 public:
     KitAlertWindow (const juce::String& title, const juce::String& message, juce::Component* parentToWatch)
-        : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, parentToWatch), parent (parentToWatch)
+        : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, parentToWatch), parent (parentToWatch),
+          scale (parent != nullptr ? juce::Component::getApproximateScaleFactorForComponent (&sizeSourceFor (*parent)) : 1.0f)
     {
         if (parent != nullptr)
             parent->addComponentListener (this);
     }
+
+    float getDesktopScaleFactor() const override { return scale * juce::Desktop::getInstance().getGlobalScaleFactor(); }
 
     ~KitAlertWindow() override
     {
@@ -51,6 +58,7 @@ private:
     }
 
     juce::Component* parent = nullptr;
+    const float scale;
     bool parentGone = false;
 };
 

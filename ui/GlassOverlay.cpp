@@ -72,7 +72,7 @@ GlassOverlay::GlassOverlay (juce::Component& parent, std::unique_ptr<juce::Compo
     : content (std::move (contentToShow)), contentSize (sizeOfContent), onClose (std::move (closeRequest))
 {
     if (parent.getWidth() > 0 && parent.getHeight() > 0)
-        backdrop = makeFrostedBackdrop (parent.createComponentSnapshot (parent.getLocalBounds(), true, 1.0f));
+        backdrop = makeFrostedBackdrop (snapshotUnderGlass (parent, 1.0f));
 
     if (content != nullptr)
         addAndMakeVisible (*content);
@@ -191,5 +191,22 @@ void blurPass (juce::Image& image)
         boxBlurRows (w, data, row, kBlurRadius, scratch.data(), window);
     for (int column = 0; column < w; ++column)
         boxBlurColumns (h, data, column, kBlurRadius, scratch.data(), window);
+}
+
+juce::Image snapshotUnderGlass (juce::Component& parent, float scale)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* tips = dynamic_cast<juce::TooltipWindow*> (child))
+            tips->hideTip();
+
+    return parent.createComponentSnapshot (parent.getLocalBounds(), true, scale);
+}
+
+juce::Component& sizeSourceFor (juce::Component& c)
+{
+    if (auto* overlay = c.findParentComponentOfClass<GlassOverlay>(); overlay != nullptr && overlay->getParentComponent() != nullptr)
+        return *overlay->getParentComponent();
+
+    return c;
 }
 } // namespace vemo

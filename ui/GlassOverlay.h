@@ -50,6 +50,14 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlassOverlay)
 };
 
+// What a window opened from `c` (a menu, a dialog) takes its size from: inside a glass overlay, the area
+// the overlay covers, for the overlay only reduces its content to fit; elsewhere `c` itself.
+juce::Component& sizeSourceFor (juce::Component& c);
+
+// What lies under a glass pane about to cover `parent`: the parent drawn now at `scale`, without a tip its
+// tooltip window may still show (the click that opens the pane has dismissed it; it only has not gone yet).
+juce::Image snapshotUnderGlass (juce::Component& parent, float scale);
+
 // The frosted image of a snapshot: a quarter of its size, blurred three times; null for a null snapshot.
 juce::Image makeFrostedBackdrop (const juce::Image& snapshot);
 

@@ -25,6 +25,13 @@ VemoLookAndFeel::VemoLookAndFeel() : juce::LookAndFeel_V4 (paletteScheme())
     setColour (juce::TooltipWindow::outlineColourId, juce::Colour (0x00000000u));
 }
 
+TooltipLook::TooltipLook()
+{
+    setColour (juce::TooltipWindow::backgroundColourId, theme::tooltipBackground());
+    setColour (juce::TooltipWindow::textColourId, theme::tooltipText());
+    setColour (juce::TooltipWindow::outlineColourId, juce::Colour (0x00000000u));
+}
+
 void VemoLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
 {
     constexpr float kInset = 2.5f;  // centre of the outermost dots from the corner's edges

@@ -15,9 +15,10 @@ public:
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 };
 
+// The tips' paper and ink.
 class TooltipLook : public juce::LookAndFeel_V4
 {
 public:
-    TooltipLook() = default;
+    TooltipLook();
 };
 } // namespace vemo

@@ -779,11 +779,8 @@ void PresetBrowser::mouseDown (const juce::MouseEvent& e)
         menu.setLookAndFeel (&getLookAndFeel());
         // In a glass overlay the browser is drawn reduced; its menu takes the size of what the overlay
         // covers, so that it reads like the editor's other menus.
-        auto* overlay = findParentComponentOfClass<GlassOverlay>();
-        auto* sizedLike = overlay != nullptr && overlay->getParentComponent() != nullptr ? overlay->getParentComponent()
-                                                                                          : static_cast<juce::Component*> (this);
         menu.showMenuAsync (juce::PopupMenu::Options()
-                                .withTargetComponent (sizedLike)
+                                .withTargetComponent (&sizeSourceFor (*this))
                                 .withTargetScreenArea ({ e.getScreenX(), e.getScreenY(), 1, 1 }));
         return;
     }

@@ -1,6 +1,7 @@
 #include "ui/PresetMetaPlate.h"
 
 #include "ui/Fonts.h"
+#include "ui/GlassOverlay.h"
 #include "ui/Painters.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -655,7 +656,7 @@ PresetMetaPlate* openPresetMetaPlate (juce::Component& host, const juce::String&
     if (host.getWidth() > 0 && host.getHeight() > 0)
     {
         auto snapshot = juce::SoftwareImageType().convert (
-            host.createComponentSnapshot (host.getLocalBounds(), true, 0.5f).convertedToFormat (juce::Image::ARGB));
+            snapshotUnderGlass (host, 0.5f).convertedToFormat (juce::Image::ARGB));
         if (snapshot.isValid())
         {
             blurred = juce::Image (juce::Image::ARGB, snapshot.getWidth(), snapshot.getHeight(), true);

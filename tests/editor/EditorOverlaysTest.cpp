@@ -46,6 +46,16 @@ void drainMessages()
     }
 }
 
+// What the view shows, bottom to top, leaving out the editor's tooltip window, which lies over all of it.
+juce::Array<juce::Component*> viewContent (BrisalEditor& editor)
+{
+    juce::Array<juce::Component*> content;
+    for (auto* child : editor.getView().getChildren())
+        if (child != editor.getTooltipWindow())
+            content.add (child);
+    return content;
+}
+
 // Counts how often a corner of the panel is painted.
 struct PaintProbe : juce::Component
 {
@@ -74,7 +84,7 @@ TEST_F (EditorOverlaysTest, TheAboutCardIsDrawnAtSixSeventhsOverTheWholeView)
     EXPECT_FLOAT_EQ (t.mat11, g);
     EXPECT_EQ (t.mat01, 0.0f);
     EXPECT_EQ (t.mat02, 0.0f);
-    EXPECT_EQ (editor->getView().getChildComponent (editor->getView().getNumChildComponents() - 1), overlay);
+    EXPECT_EQ (viewContent (*editor).getLast(), overlay);
 }
 
 TEST_F (EditorOverlaysTest, EachContentClosesTheOthersAndTheAboutCardOpensOnce)
@@ -86,7 +96,7 @@ TEST_F (EditorOverlaysTest, EachContentClosesTheOthersAndTheAboutCardOpensOnce)
     auto* card = editor->getAboutCard();
     editor->showAbout();
     EXPECT_EQ (editor->getAboutCard(), card);
-    EXPECT_EQ (editor->getView().getNumChildComponents(), 3);
+    EXPECT_EQ (viewContent (*editor).size(), 3);
 
     editor->showQuickTour (true);
     EXPECT_EQ (editor->getOverlay(), nullptr);
@@ -100,12 +110,12 @@ TEST_F (EditorOverlaysTest, EachContentClosesTheOthersAndTheAboutCardOpensOnce)
     editor->showAbout();
     EXPECT_EQ (editor->getTour(), nullptr);
     EXPECT_NE (editor->getAboutCard(), nullptr);
-    EXPECT_EQ (editor->getView().getNumChildComponents(), 3);
+    EXPECT_EQ (viewContent (*editor).size(), 3);
 
     editor->closeOverlay();
     EXPECT_EQ (editor->getOverlay(), nullptr);
     EXPECT_EQ (editor->getAboutCard(), nullptr);
-    EXPECT_EQ (editor->getView().getNumChildComponents(), 2);
+    EXPECT_EQ (viewContent (*editor).size(), 2);
 }
 
 TEST_F (EditorOverlaysTest, ContentIsDeletedOnlyAfterItsOwnCallbackReturned)

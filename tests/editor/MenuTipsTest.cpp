@@ -28,49 +28,11 @@ juce::TooltipWindow* shownDesktopTip()
 }
 
 using serverpointer::onScreen;
+using serverpointer::screenOf;
 
-// The windows as the screen shows them, each at its own scale and place.
-juce::Image screenOf (const juce::Array<juce::Component*>& windows, juce::Rectangle<int>& area)
-{
-    area = {};
-    for (auto* w : windows)
-        area = area.isEmpty() ? onScreen (*w) : area.getUnion (onScreen (*w));
-
-    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-    juce::Graphics g (image);
-
-    for (auto* w : windows)
-    {
-        const auto place = onScreen (*w) - area.getPosition();
-        const auto pixelsPerUnit = (float) place.getWidth() / (float) w->getWidth();
-        g.drawImageAt (w->createComponentSnapshot (w->getLocalBounds(), true, pixelsPerUnit), place.getX(), place.getY());
-    }
-
-    return image;
-}
-
-// Puts the X pointer on the component's centre. The server sends the motion to the window it has mapped
-// under the pointer, which a window just shown may not be yet: like a hand on a mouse, the pointer
-// moves again by a pixel until the component has the motion.
 bool restPointerOn (juce::Component& component)
 {
-    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    juce::Component::SafePointer<juce::Component> target (&component);
-
-    for (int attempt = 0; attempt < 25 && target != nullptr; ++attempt)
-    {
-        if (! serverpointer::moveTo (onScreen (*target).getCentre() + juce::Point<int> (attempt % 2, 0)))
-            return false;
-
-        if (pumpMessagesUntil ([&]
-            {
-                auto* under = mouse.getComponentUnderMouse();
-                return target != nullptr && (under == target || target->isParentOf (under));
-            }, 200))
-            return true;
-    }
-
-    return false;
+    return serverpointer::restOn (component, component.getLocalBounds().getCentre().toFloat());
 }
 
 struct MenuTipsTest : EditorFixture
@@ -100,12 +62,20 @@ struct MenuTipsTest : EditorFixture
         pumpMessagesFor (50);
     }
 
-    void openEditor (bool tooltipsOn, float uiScale = 1.0f)
+    // With `atRightEdge` the window's right edge lies on the screen's: the main menu then drops at the
+    // edge of the display too.
+    void openEditor (bool tooltipsOn, float uiScale = 1.0f, bool atRightEdge = false)
     {
         vemo::settings::writeFlag (vemo::settings::keys::tooltips, tooltipsOn);
         editor = open();
         editor->setUserScale (uiScale);
-        shown = std::make_unique<pointer::OnDesktop> (*editor);
+        const auto x = atRightEdge ? displayArea().getRight() - editor->getWidth() : 20;
+        shown = std::make_unique<pointer::OnDesktop> (*editor, x, 20);
+    }
+
+    static juce::Rectangle<int> displayArea()
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     }
 
     // Opens the main menu with a click on its key; the menu's window.
@@ -219,5 +189,56 @@ TEST_F (MenuTipsTest, TheTipIsDrawnOverTheMenuAtItsScale)
         EXPECT_EQ (paper.toDisplayString (false), theme::tooltipBackground().toDisplayString (false));
 
         closeEditor();
+    }
+}
+
+TEST_F (MenuTipsTest, AtTheScreensRightEdgeTheTipStaysOnTheDisplay)
+{
+    struct Case
+    {
+        juce::String row, tip;
+    };
+
+    const Case cases[] = {
+        { "Init preset", "INIT " + dot + " every musical control back to its default (the session settings stay)" },
+        { juce::String (juce::CharPointer_UTF8 ("Load preset file\xe2\x80\xa6")), {} },
+        { "Copy system info", {} },
+    };
+
+    for (const float uiScale : { 1.0f, 2.0f })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.row + " at " + juce::String (uiScale));
+            openEditor (true, uiScale, true);
+            ASSERT_EQ (onScreen (*editor).getRight(), displayArea().getRight()) << "the window is not at the edge";
+            auto* row = restOn ({ c.row });
+            ASSERT_NE (row, nullptr);
+            ASSERT_TRUE (pumpMessagesUntil ([] { return shownDesktopTip() != nullptr; }, 15000)) << "no tip appeared";
+            auto* tip = shownDesktopTip();
+
+            // The display's pixels: the X server's screen, which the desktop's units equal here.
+            const auto display = displayArea();
+            const auto tipArea = onScreen (*tip);
+            const auto rowArea = onScreen (*row);
+            EXPECT_TRUE (display.contains (tipArea)) << "the tip " << tipArea.toString() << " leaves the display " << display.toString();
+
+            // Still the whole tip, by the pointer, over its row's menu.
+            if (c.tip.isNotEmpty())
+            {
+                vemo::TooltipLook look;
+                EXPECT_NEAR (tipArea.getWidth(), look.getTooltipBounds (c.tip, {}, { 0, 0, 4000, 4000 }).getWidth() * uiScale, 2);
+            }
+            EXPECT_TRUE (tipArea.intersects (rowArea.expanded (0, juce::roundToInt (60 * uiScale)))) << tipArea.toString() << " " << rowArea.toString();
+
+            if (c.row == "Init preset")
+            {
+                juce::Rectangle<int> area;
+                const auto image = screenOf ({ editor.get(), shownMenus().getFirst(), tip }, area);
+                EXPECT_TRUE (pointer::savePng (image, uiScale > 1.5f ? "menu_tip_edge_2x.png" : "menu_tip_edge_1x.png"));
+            }
+
+            closeEditor();
+        }
     }
 }

@@ -1,5 +1,7 @@
 #include "tests/editor/ServerPointer.h"
 
+#include "tests/platform/MessagePump.h"
+
 #include <X11/Xlib.h>
 
 namespace serverpointer
@@ -24,6 +26,34 @@ bool moveTo (juce::Point<int> rootPosition)
     XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, rootPosition.x, rootPosition.y);
     XSync (display, False);
     return true;
+}
+
+bool restOn (juce::Component& component, juce::Point<float> local)
+{
+    // The server sends the motion to the window it has mapped under the pointer, which a window just
+    // shown may not be yet: like a hand on a mouse, the pointer moves again by a pixel until the
+    // component has the motion.
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    juce::Component::SafePointer<juce::Component> target (&component);
+
+    for (int attempt = 0; attempt < 25 && target != nullptr; ++attempt)
+    {
+        const auto area = onScreen (*target);
+        const auto pixelsPerUnit = target->getWidth() > 0 ? (float) area.getWidth() / (float) target->getWidth() : 1.0f;
+        const auto point = area.getPosition() + (local * pixelsPerUnit).roundToInt() + juce::Point<int> (attempt % 2, 0);
+
+        if (area.isEmpty() || ! moveTo (point))
+            return false;
+
+        if (pumpMessagesUntil ([&]
+            {
+                auto* under = mouse.getComponentUnderMouse();
+                return target != nullptr && (under == target || target->isParentOf (under));
+            }, 200))
+            return true;
+    }
+
+    return false;
 }
 
 juce::Rectangle<int> onScreen (juce::Component& component)
@@ -52,5 +82,30 @@ juce::Rectangle<int> onScreen (juce::Component& component)
     return juce::Rectangle<float> (local.getX() * sx, local.getY() * sy, local.getWidth() * sx, local.getHeight() * sy)
         .translated ((float) rootX, (float) rootY)
         .getSmallestIntegerContainer();
+}
+
+juce::Image asShown (juce::Component& component)
+{
+    const auto area = onScreen (component);
+    const auto pixelsPerUnit = component.getWidth() > 0 ? (float) area.getWidth() / (float) component.getWidth() : 1.0f;
+    return component.createComponentSnapshot (component.getLocalBounds(), true, pixelsPerUnit);
+}
+
+juce::Image screenOf (const juce::Array<juce::Component*>& windows, juce::Rectangle<int>& area)
+{
+    area = {};
+    for (auto* w : windows)
+        area = area.isEmpty() ? onScreen (*w) : area.getUnion (onScreen (*w));
+
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    juce::Graphics g (image);
+
+    for (auto* w : windows)
+    {
+        const auto place = onScreen (*w) - area.getPosition();
+        g.drawImageAt (asShown (*w), place.getX(), place.getY());
+    }
+
+    return image;
 }
 } // namespace serverpointer

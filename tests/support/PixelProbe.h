@@ -128,6 +128,42 @@ inline std::vector<InkRun> inkRuns (const juce::Image& image, juce::Rectangle<in
     return runs;
 }
 
+// The rows of the first line of text from the top of `pixelArea`: the first band of rows holding ink, up
+// to the next row without any (a line's height in pixels is the band's height).
+inline InkRun firstLine (const juce::Image& image, juce::Rectangle<int> pixelArea, const std::function<bool (juce::Colour)>& isInk)
+{
+    const auto inside = pixelArea.getIntersection (image.getBounds());
+    InkRun line { inside.getRight(), inside.getX(), -1, -1 };
+
+    for (int y = inside.getY(); y < inside.getBottom(); ++y)
+    {
+        int left = -1, right = -1;
+        for (int x = inside.getX(); x < inside.getRight(); ++x)
+            if (isInk (image.getPixelAt (x, y)))
+            {
+                left = left < 0 ? x : left;
+                right = x + 1;
+            }
+        if (left < 0)
+        {
+            if (line.top >= 0)
+                break;
+            continue;
+        }
+        line.top = line.top < 0 ? y : line.top;
+        line.bottom = y + 1;
+        line.left = juce::jmin (line.left, left);
+        line.right = juce::jmax (line.right, right);
+    }
+    return line.top < 0 ? InkRun {} : line;
+}
+
+// Ink that is darker than `threshold` (0..1), for dark text on a light ground.
+inline std::function<bool (juce::Colour)> darkerThan (float threshold)
+{
+    return [threshold] (juce::Colour c) { return c.getAlpha() > 128 && c.getPerceivedBrightness() < threshold; };
+}
+
 // Ink that is brighter than `threshold` (0..1), for light text on a dark ground.
 inline std::function<bool (juce::Colour)> brighterThan (float threshold)
 {
