@@ -59,6 +59,13 @@ void PresetMetaPlate::Box::focusLost (FocusChangeType cause)
         parent->repaint();
 }
 
+void PresetMetaPlate::Box::insertTextAtCaret (const juce::String& text)
+{
+    juce::TextEditor::insertTextAtCaret (text);
+    if (onTextInserted)
+        onTextInserted (text);
+}
+
 //==============================================================================
 PresetMetaPlate::PresetMetaPlate (juce::Image backdropImage, const juce::String& titleText, bool isNewPreset,
                                   const Values& values, Options optionsToUse, SaveCallback saveCallback)
@@ -81,6 +88,14 @@ PresetMetaPlate::PresetMetaPlate (juce::Image backdropImage, const juce::String&
     tagInput.setIndents (6, 0);
     tagInput.setTextToShowWhenEmpty ("tag", theme::tintedTextDim().withAlpha ((juce::uint8) 0x99));
     tagInput.setInputRestrictions (kMaxTagLength);
+    // A comma ends a tag where it is typed. The field's change message arrives only once the message
+    // loop runs again, and by then a quick typist has typed on: what follows the comma would be cut
+    // into a tag of its own wherever the message happened to find it.
+    tagInput.onTextInserted = [this] (const juce::String& inserted)
+    {
+        if (inserted.containsChar (','))
+            commitTagInput();
+    };
 
     for (auto* box : { &nameBox, &descriptionBox, &tagInput })
         box->addListener (this);
