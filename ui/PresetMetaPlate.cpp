@@ -36,7 +36,8 @@ void styleBox (juce::TextEditor& box, const juce::Font& font, juce::Colour colou
                      juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId })
         box.setColour (id, juce::Colours::transparentBlack);
     box.setColour (juce::TextEditor::textColourId, colour);
-    box.setColour (juce::TextEditor::highlightedTextColourId, colour);
+    // Selected text shows at full strength, also where the field's text is dimmed (a fixed name).
+    box.setColour (juce::TextEditor::highlightedTextColourId, colour.withAlpha (1.0f));
     box.setColour (juce::TextEditor::highlightColourId, theme::accent().withAlpha ((juce::uint8) 0x4c));
     box.setColour (juce::CaretComponent::caretColourId, theme::accentPale());
 }
