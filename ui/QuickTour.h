@@ -46,6 +46,9 @@ public:
     // Where the card's pointer touches the highlight side, or no value without a highlight.
     std::optional<float> pointerTipX() const;
     juce::String headerText() const;
+    // The current step's text as the card breaks it into lines, and the font it is drawn in.
+    juce::StringArray textLines() const;
+    static juce::Font stepTextFont();
     GlassButton& getSkipButton() { return skipButton; }
     GlassButton& getBackButton() { return backButton; }
     GlassButton& getNextButton() { return nextButton; }
