@@ -17,6 +17,7 @@ constexpr int kCardHeight = 168;
 constexpr int kMargin = 12;
 constexpr int kGap = 15;
 constexpr float kHighlightGrowth = 8.0f;
+constexpr float kRingRoom = 4.0f; // least distance of the ring's line from the tour's edges
 constexpr float kHoleCorner = 12.0f;
 constexpr float kCardCorner = 16.0f;
 constexpr int kMaxTextLines = 3;
@@ -68,7 +69,12 @@ juce::Rectangle<float> QuickTour::highlightBounds() const
     const auto h = steps[(size_t) currentStep].highlight;
     if (h.getWidth() <= 0 || h.getHeight() <= 0)
         return {};
-    return h.toFloat().expanded (kHighlightGrowth);
+    // A highlight at the view's edge (the top bar's keys) would put the ring on the window's edge, cut
+    // off there: it stays far enough inside for the whole line to show.
+    const auto grown = h.toFloat().expanded (kHighlightGrowth);
+    const auto room = getLocalBounds().toFloat().reduced (kRingRoom);
+    const auto inside = grown.getIntersection (room);
+    return inside.isEmpty() ? grown : inside;
 }
 
 std::optional<float> QuickTour::pointerTipX() const

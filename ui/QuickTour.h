@@ -31,7 +31,8 @@ public:
     // Shows the step at `index`, clamped to the steps there are.
     void goToStep (int index);
 
-    // The current highlight grown by 8 on each side; empty when the step has none.
+    // The current highlight grown by 8 on each side, kept 4 pixels inside the tour's edges so that its
+    // ring shows whole; empty when the step has none.
     juce::Rectangle<float> highlightBounds() const;
 
     void mouseDown (const juce::MouseEvent& event) override;
