@@ -336,7 +336,7 @@ TEST_F (ChooserStart, BothChoosersOpenInThePresetsFolderMadeForThem)
 
     for (auto launch : launches)
     {
-        EXPECT_EQ (rootOfChooser (launch), tessara::presetsFolder());
+        EXPECT_EQ (rootOfChooser (launch).getFullPathName(), tessara::presetsFolder().getFullPathName());
         EXPECT_TRUE (tessara::presetsFolder().isDirectory());
     }
 }
@@ -351,7 +351,7 @@ TEST_F (ChooserStart, BothChoosersOpenInTheHomeFolderWhenNoPresetsFolderCanBeMad
     ASSERT_FALSE (tessara::presetsFolder().createDirectory().wasOk());
 
     for (auto launch : launches)
-        EXPECT_EQ (rootOfChooser (launch), folders.home);
+        EXPECT_EQ (rootOfChooser (launch).getFullPathName(), folders.home.getFullPathName());
 }
 
 TEST_F (Commands, TheSaveChooserKeepsANameBeginningWithATildeInThePresetsFolder)

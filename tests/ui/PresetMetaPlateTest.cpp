@@ -119,7 +119,7 @@ TEST_F (Plate, TagsTypedFasterThanTheMessageLoopAreStoredAsTyped)
         pumpMessagesFor (10);
 
         ASSERT_EQ (saved.size(), 1);
-        EXPECT_EQ (saved[0].tags, juce::StringArray ({ "p1", "qrstuvw" }));
+        EXPECT_EQ (saved[0].tags.joinIntoString ("|"), "p1|qrstuvw");
         saved.clear();
         if (plate != nullptr)
             delete plate.getComponent();
