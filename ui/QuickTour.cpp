@@ -243,7 +243,7 @@ void QuickTour::paint (juce::Graphics& g)
     const float pitch = textFont.getHeight() * kLineSpacing;
     g.setColour (theme::tintedTextSoft());
     float lineY = textArea.getY();
-    for (const auto& line : wrapLines (step.text, textFont, textArea.getWidth(), kMaxTextLines))
+    for (const auto& line : textLines())
     {
         if (lineY + textFont.getHeight() > textArea.getBottom() + 0.5f)
             break;
