@@ -120,6 +120,10 @@ TEST_F (WrappedTextTest, TipsKeepEveryNumberOnTheLineOfItsUnitAtAnyWidth)
     ASSERT_TRUE (tips.joinIntoString ("\n").contains ("(100")) << "the UI size tip is among them";
     ASSERT_TRUE (tips.joinIntoString ("\n").contains ("220")) << "the LOW FREQ tip is among them";
 
+    // The tooltip font draws the no-break space as the space it stands for.
+    const juce::Font tipFont (13.0f, juce::Font::bold);
+    EXPECT_FLOAT_EQ (tipFont.getStringWidthFloat ("100" + noBreakSpace + "%"), tipFont.getStringWidthFloat ("100 %"));
+
     for (const auto& tip : tips)
         for (float width = 60.0f; width <= 420.0f; width += 1.0f)
             for (bool balanced : { true, false })
