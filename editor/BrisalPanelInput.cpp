@@ -3,6 +3,7 @@
 #include "editor/BrisalPanel.h"
 
 #include "editor/PanelKnobScale.h"
+#include "ui/TextWrapping.h"
 
 #include <cmath>
 
@@ -423,5 +424,6 @@ juce::String BrisalPanel::getTooltip()
     if (controls[(size_t) hoverIndex].kind == ControlKind::bandHandle)
         return {};
     const auto id = parameterIdAt (hoverIndex);
-    return id.isNotEmpty() ? helpTextFor (id) : juce::String();
+    // The tooltip window wraps long help: a number stays on the line of its unit.
+    return id.isNotEmpty() ? vemo::keepNumbersWithUnits (helpTextFor (id)) : juce::String();
 }

@@ -10,6 +10,8 @@ namespace
 const juce::Colour kEditorFill { 0xf0061630 };
 const juce::Colour kEditorText { 0xfff2e8d5 };
 const juce::Colour kEditorFocusedOutline { 0x80f2e8d5 };
+// The field opens with its text selected: the selection is a light wash under text that stays light.
+const juce::Colour kEditorSelection { 0x40f2e8d5 };
 
 // The side-A ID of any band ID of either side; empty for every other ID.
 juce::String pairedBaseId (const juce::String& id)
@@ -70,6 +72,8 @@ void BrisalPanel::showValueEditor (const juce::String& parameterId, juce::Point<
     editor->setColour (juce::TextEditor::textColourId, kEditorText);
     editor->setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
     editor->setColour (juce::TextEditor::focusedOutlineColourId, kEditorFocusedOutline);
+    editor->setColour (juce::TextEditor::highlightColourId, kEditorSelection);
+    editor->setColour (juce::TextEditor::highlightedTextColourId, kEditorText);
     editor->setText (p->getCurrentValueAsText(), juce::dontSendNotification);
     editor->selectAll();
     // A dismissed editor's focus loss arrives on a later message, perhaps after the panel has gone or

@@ -81,10 +81,15 @@ void PresetCommands::showMessage (const juce::String& message)
 
 juce::File PresetCommands::chooserStartLocation()
 {
-    if (const auto presets = tessara::presetsFolder(); presets.isDirectory())
+    // A chooser given no folder, or one that does not exist, opens at the root of the file system. A new
+    // account has neither the presets folder nor (without XDG folders) a documents folder yet: the presets
+    // folder is made here, and where it cannot be, the home folder always exists.
+    if (const auto presets = tessara::presetsFolder(); presets.createDirectory().wasOk() && presets.isDirectory())
         return presets;
     if (const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); documents.isDirectory())
         return documents;
+    if (const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory); home.isDirectory())
+        return home;
     return {};
 }
 

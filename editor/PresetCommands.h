@@ -47,7 +47,8 @@ public:
     /** The chooser launched last (replaced by the next launch). */
     juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
 
-    /** Where both file choosers start: the presets folder, else the documents folder, else nowhere. */
+    /** Where both file choosers start: the presets folder (made when missing), else the documents
+        folder, else the home folder. */
     static juce::File chooserStartLocation();
 
     void showMessage (const juce::String& message);

@@ -26,6 +26,7 @@ void styleTextEditor (juce::TextEditor& editor, const juce::String& placeholder,
     editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     editor.setColour (juce::TextEditor::highlightColourId, theme::sheen().withAlpha ((juce::uint8) 0x33));
+    editor.setColour (juce::TextEditor::highlightedTextColourId, theme::tintedText());
     editor.setColour (juce::CaretComponent::caretColourId, theme::tintedText());
     editor.applyColourToAllText (theme::tintedText());
 

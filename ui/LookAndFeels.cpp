@@ -23,6 +23,10 @@ VemoLookAndFeel::VemoLookAndFeel() : juce::LookAndFeel_V4 (paletteScheme())
     setColour (juce::TooltipWindow::backgroundColourId, theme::tooltipBackground());
     setColour (juce::TooltipWindow::textColourId, theme::tooltipText());
     setColour (juce::TooltipWindow::outlineColourId, juce::Colour (0x00000000u));
+    // The scheme's highlighted text is the dark menu background, meant for text on the accent fill. A
+    // text field's selection is a light wash over a dark field instead: its text stays light on it.
+    setColour (juce::TextEditor::highlightColourId, theme::sheen().withAlpha ((juce::uint8) 0x33));
+    setColour (juce::TextEditor::highlightedTextColourId, theme::text());
 }
 
 TooltipLook::TooltipLook()

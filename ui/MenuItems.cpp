@@ -1,5 +1,7 @@
 #include "ui/MenuItems.h"
 
+#include "ui/TextWrapping.h"
+
 namespace vemo
 {
 juce::PopupMenu::Item menuItem (const juce::String& text, const juce::String& rightText, std::function<void()> action,
@@ -32,7 +34,8 @@ TipRow::TipRow (const juce::PopupMenu::Item& source, const juce::String& tooltip
 {
     // The copy must not point back at this row, or the row would keep itself alive.
     item.customComponent = nullptr;
-    setTooltip (tooltip);
+    // The tip is wrapped to the tooltip window's width: a number stays on the line of its unit.
+    setTooltip (keepNumbersWithUnits (tooltip));
     // The menu insets custom rows by its border on both sides; the row paints over that inset so its
     // text and highlight line up with the plain items of the same menu.
     setPaintingIsUnclipped (true);

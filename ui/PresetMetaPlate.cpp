@@ -37,7 +37,8 @@ void styleBox (juce::TextEditor& box, const juce::Font& font, juce::Colour colou
                      juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId })
         box.setColour (id, juce::Colours::transparentBlack);
     box.setColour (juce::TextEditor::textColourId, colour);
-    box.setColour (juce::TextEditor::highlightedTextColourId, colour);
+    // Selected text shows at full strength, also where the field's text is dimmed (a fixed name).
+    box.setColour (juce::TextEditor::highlightedTextColourId, colour.withAlpha (1.0f));
     box.setColour (juce::TextEditor::highlightColourId, theme::accent().withAlpha ((juce::uint8) 0x4c));
     box.setColour (juce::CaretComponent::caretColourId, theme::accentPale());
 }
@@ -58,6 +59,13 @@ void PresetMetaPlate::Box::focusLost (FocusChangeType cause)
     repaint();
     if (auto* parent = getParentComponent())
         parent->repaint();
+}
+
+void PresetMetaPlate::Box::insertTextAtCaret (const juce::String& text)
+{
+    juce::TextEditor::insertTextAtCaret (text);
+    if (onTextInserted)
+        onTextInserted (text);
 }
 
 //==============================================================================
@@ -82,6 +90,14 @@ PresetMetaPlate::PresetMetaPlate (juce::Image backdropImage, const juce::String&
     tagInput.setIndents (6, 0);
     tagInput.setTextToShowWhenEmpty ("tag", theme::tintedTextDim().withAlpha ((juce::uint8) 0x99));
     tagInput.setInputRestrictions (kMaxTagLength);
+    // A comma ends a tag where it is typed. The field's change message arrives only once the message
+    // loop runs again, and by then a quick typist has typed on: what follows the comma would be cut
+    // into a tag of its own wherever the message happened to find it.
+    tagInput.onTextInserted = [this] (const juce::String& inserted)
+    {
+        if (inserted.containsChar (','))
+            commitTagInput();
+    };
 
     for (auto* box : { &nameBox, &descriptionBox, &tagInput })
         box->addListener (this);

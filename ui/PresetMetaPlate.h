@@ -35,6 +35,11 @@ public:
     public:
         void focusGained (FocusChangeType cause) override;
         void focusLost (FocusChangeType cause) override;
+        void insertTextAtCaret (const juce::String& text) override;
+
+        // Told of each typed or pasted text as soon as it is in the box, before the next key: the box's
+        // own change message comes later, after whatever else was typed by then.
+        std::function<void (const juce::String& inserted)> onTextInserted;
     };
 
     using SaveCallback = std::function<void (const Values&)>;

@@ -3,6 +3,7 @@
 #include "ui/Fonts.h"
 #include "ui/Painters.h"
 #include "ui/Symbols.h"
+#include "ui/TextWrapping.h"
 #include "ui/Theme.h"
 
 namespace vemo
@@ -16,51 +17,11 @@ constexpr int kCardHeight = 168;
 constexpr int kMargin = 12;
 constexpr int kGap = 15;
 constexpr float kHighlightGrowth = 8.0f;
+constexpr float kRingRoom = 4.0f; // least distance of the ring's line from the tour's edges
 constexpr float kHoleCorner = 12.0f;
 constexpr float kCardCorner = 16.0f;
 constexpr int kMaxTextLines = 3;
 constexpr float kLineSpacing = 1.2f;
-
-// Breaks text into at most `maxLines` lines of `width` at spaces, symbols measured as they are drawn;
-// text beyond the last line is cut and marked with an ellipsis. Nothing is squeezed.
-juce::StringArray wrapLines (const juce::String& text, const juce::Font& font, float width, int maxLines)
-{
-    juce::StringArray words;
-    words.addTokens (text, " ", {});
-    words.removeEmptyStrings();
-
-    juce::StringArray lines;
-    juce::String line;
-    int next = 0;
-    for (; next < words.size(); ++next)
-    {
-        const auto candidate = line.isEmpty() ? words[next] : line + " " + words[next];
-        if (line.isEmpty() || symbolTextWidth (candidate, font) <= width)
-        {
-            line = candidate;
-            continue;
-        }
-        lines.add (line);
-        line = words[next];
-        if (lines.size() == maxLines)
-            break;
-    }
-    if (lines.size() < maxLines && line.isNotEmpty())
-    {
-        lines.add (line);
-        line.clear();
-    }
-
-    if (next < words.size() || symbolTextWidth (lines[lines.size() - 1], font) > width)
-    {
-        const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
-        auto last = lines[lines.size() - 1];
-        while (last.isNotEmpty() && symbolTextWidth (last + ellipsis, font) > width)
-            last = last.dropLastCharacters (1);
-        lines.set (lines.size() - 1, last.trimEnd() + ellipsis);
-    }
-    return lines;
-}
 } // namespace
 
 QuickTour::QuickTour (juce::String tourTitle, std::vector<Step> tourSteps, std::function<void (bool)> whenDone)
@@ -108,7 +69,12 @@ juce::Rectangle<float> QuickTour::highlightBounds() const
     const auto h = steps[(size_t) currentStep].highlight;
     if (h.getWidth() <= 0 || h.getHeight() <= 0)
         return {};
-    return h.toFloat().expanded (kHighlightGrowth);
+    // A highlight at the view's edge (the top bar's keys) would put the ring on the window's edge, cut
+    // off there: it stays far enough inside for the whole line to show.
+    const auto grown = h.toFloat().expanded (kHighlightGrowth);
+    const auto room = getLocalBounds().toFloat().reduced (kRingRoom);
+    const auto inside = grown.getIntersection (room);
+    return inside.isEmpty() ? grown : inside;
 }
 
 std::optional<float> QuickTour::pointerTipX() const
@@ -121,6 +87,19 @@ std::optional<float> QuickTour::pointerTipX() const
     if (centre < card + 28.0f)
         return card + 28.0f;
     return juce::jmin (centre, card + (float) cardBounds.getWidth() - 28.0f);
+}
+
+juce::Font QuickTour::stepTextFont()
+{
+    return makeFont (4, 14.0f, 0.0f);
+}
+
+juce::StringArray QuickTour::textLines() const
+{
+    if (steps.empty())
+        return {};
+    const float width = (float) juce::roundToInt (juce::jmax (0.0f, (float) cardBounds.getWidth() - 36.0f));
+    return wrapLines (steps[(size_t) currentStep].text, stepTextFont(), width, kMaxTextLines);
 }
 
 juce::String QuickTour::headerText() const
@@ -260,11 +239,11 @@ void QuickTour::paint (juce::Graphics& g)
     take (4.0f);
 
     const auto textArea = take (60.0f).toNearestInt().toFloat();
-    const auto textFont = makeFont (4, 14.0f, 0.0f);
+    const auto textFont = stepTextFont();
     const float pitch = textFont.getHeight() * kLineSpacing;
     g.setColour (theme::tintedTextSoft());
     float lineY = textArea.getY();
-    for (const auto& line : wrapLines (step.text, textFont, textArea.getWidth(), kMaxTextLines))
+    for (const auto& line : textLines())
     {
         if (lineY + textFont.getHeight() > textArea.getBottom() + 0.5f)
             break;

@@ -31,7 +31,8 @@ public:
     // Shows the step at `index`, clamped to the steps there are.
     void goToStep (int index);
 
-    // The current highlight grown by 8 on each side; empty when the step has none.
+    // The current highlight grown by 8 on each side, kept 4 pixels inside the tour's edges so that its
+    // ring shows whole; empty when the step has none.
     juce::Rectangle<float> highlightBounds() const;
 
     void mouseDown (const juce::MouseEvent& event) override;
@@ -46,6 +47,9 @@ public:
     // Where the card's pointer touches the highlight side, or no value without a highlight.
     std::optional<float> pointerTipX() const;
     juce::String headerText() const;
+    // The current step's text as the card breaks it into lines, and the font it is drawn in.
+    juce::StringArray textLines() const;
+    static juce::Font stepTextFont();
     GlassButton& getSkipButton() { return skipButton; }
     GlassButton& getBackButton() { return backButton; }
     GlassButton& getNextButton() { return nextButton; }

@@ -310,6 +310,50 @@ TEST_F (Commands, TheSaveChooserProposesTheLegalPresetNameInThePresetsFolder)
     EXPECT_EQ (PresetCommands::chooserStartLocation(), tessara::presetsFolder());
 }
 
+// Where each chooser opens, read from the file browser it shows.
+struct ChooserStart : Commands
+{
+    juce::File rootOfChooser (void (PresetCommands::*launch)())
+    {
+        (editor.commands.get()->*launch)();
+        pumpMessagesFor (50);
+        juce::File root;
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (pointer::topModal()))
+            if (auto* browser = fileBrowserIn (*box))
+                root = browser->getRoot();
+        pointer::dismissAllDialogs();
+        return root;
+    }
+
+    static constexpr void (PresetCommands::*launches[])() = { &PresetCommands::loadPresetFile, &PresetCommands::savePresetFile };
+};
+
+// A new account: no presets folder yet, and a home without XDG folders (no documents folder).
+TEST_F (ChooserStart, BothChoosersOpenInThePresetsFolderMadeForThem)
+{
+    ASSERT_FALSE (tessara::presetsFolder().exists());
+    ASSERT_FALSE (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).exists());
+
+    for (auto launch : launches)
+    {
+        EXPECT_EQ (rootOfChooser (launch).getFullPathName(), tessara::presetsFolder().getFullPathName());
+        EXPECT_TRUE (tessara::presetsFolder().isDirectory());
+    }
+}
+
+TEST_F (ChooserStart, BothChoosersOpenInTheHomeFolderWhenNoPresetsFolderCanBeMade)
+{
+    // A file where the configuration folder should be: nothing can be made below it.
+    const auto blocked = folders.root.getChildFile ("config-is-a-file");
+    ASSERT_TRUE (blocked.replaceWithText ("not a folder"));
+    TemporaryUserFolders::setVariable ("XDG_CONFIG_HOME", blocked);
+    vemo::settings::releaseSettingsStore();
+    ASSERT_FALSE (tessara::presetsFolder().createDirectory().wasOk());
+
+    for (auto launch : launches)
+        EXPECT_EQ (rootOfChooser (launch).getFullPathName(), folders.home.getFullPathName());
+}
+
 TEST_F (Commands, TheSaveChooserKeepsANameBeginningWithATildeInThePresetsFolder)
 {
     tessara::presetsFolder().createDirectory();

@@ -80,6 +80,25 @@ inline juce::Colour mean (const juce::Image& image, juce::Rectangle<int> pixelAr
                          (juce::uint8) juce::roundToInt (b / n), (juce::uint8) juce::roundToInt (a / n));
 }
 
+// Relative luminance of an opaque sRGB colour (0 black .. 1 white), as the WCAG contrast formula uses it.
+inline double relativeLuminance (juce::Colour c)
+{
+    auto linear = [] (juce::uint8 channel)
+    {
+        const double v = channel / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
+
+// The WCAG contrast ratio of two colours: 1 for equal ones, 21 for black on white; 4.5 is the least that
+// body text should have.
+inline double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const double la = relativeLuminance (a), lb = relativeLuminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
 // The distance between two colours as a length in RGB space (0 .. about 441).
 inline float rgbDistance (juce::Colour a, juce::Colour b)
 {

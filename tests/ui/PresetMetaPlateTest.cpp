@@ -95,6 +95,37 @@ TEST_F (Plate, CommaReturnAndPasteCommitTagsWhileTheFieldStaysOpen)
     EXPECT_EQ (plate->getTagInput().getText(), "");
 }
 
+// Keys that come in faster than the message loop runs: `burst` keys reach the field before the messages
+// it posted are delivered. However the typing falls into bursts, the tags are the ones typed.
+TEST_F (Plate, TagsTypedFasterThanTheMessageLoopAreStoredAsTyped)
+{
+    const juce::String typed ("p1, qrstuvw");
+    for (int burst = 1; burst <= typed.length(); ++burst)
+    {
+        SCOPED_TRACE ("keys between message-loop turns: " + std::to_string (burst));
+        open (true, { "My preset", "User", {}, {} });
+        startTag();
+        auto* peer = plate->getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        for (int i = 0; i < typed.length(); ++i)
+        {
+            ASSERT_TRUE (peer->handleKeyPress (juce::KeyPress (0, {}, typed[i])));
+            if ((i + 1) % burst == 0)
+                pumpMessagesFor (5);
+        }
+        pumpMessagesFor (5);
+        pointer::click (*plate, plate->saveBounds().getCentre());
+        pumpMessagesFor (10);
+
+        ASSERT_EQ (saved.size(), 1);
+        EXPECT_EQ (saved[0].tags.joinIntoString ("|"), "p1|qrstuvw");
+        saved.clear();
+        if (plate != nullptr)
+            delete plate.getComponent();
+    }
+}
+
 TEST_F (Plate, CompletionSkipsTagsAlreadyThereAndTabTakesIt)
 {
     open (true, { "My preset", "User", {}, {} });

@@ -197,7 +197,7 @@ TEST (QuickTour, EachStepShowsItsHoleRingedInTheAccentTheRestDimmedAndItsOwnPill
     // where dimming shows most.
     struct Expected
     {
-        juce::Rectangle<float> hole; // the step's highlight grown by 8
+        juce::Rectangle<float> hole; // the step's highlight grown by 8, inside the view
         juce::Point<int> card;       // laid out by the card rule in a 1092 x 565 view
         juce::Point<float> clear;    // inside the hole
         juce::Point<float> dimmed;   // far from the hole, its glow, the card and its shadow
@@ -208,7 +208,8 @@ TEST (QuickTour, EachStepShowsItsHoleRingedInTheAccentTheRestDimmedAndItsOwnPill
         { { 862, 92, 196, 256 }, { 728, 363 }, { 980, 222 }, { 100, 450 } },
         { { 862, 92, 196, 256 }, { 728, 363 }, { 980, 222 }, { 100, 450 } },
         { { 32, 92, 196, 256 }, { 12, 363 }, { 100, 222 }, { 800, 300 } },
-        { { 2, 1, 1088, 38 }, { 370, 54 }, { 546, 20 }, { 100, 450 } },
+        // (10, 9, 1072, 22) grown by 8 would reach the view's top edge: kept 4 inside it, the ring shows whole.
+        { { 4, 4, 1084, 35 }, { 370, 54 }, { 546, 20 }, { 100, 450 } },
     };
 
     t.tour->setVisible (false);
