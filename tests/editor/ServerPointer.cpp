@@ -1,6 +1,7 @@
 #include "tests/editor/ServerPointer.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace serverpointer
 {
@@ -52,5 +53,32 @@ juce::Rectangle<int> onScreen (juce::Component& component)
     return juce::Rectangle<float> (local.getX() * sx, local.getY() * sy, local.getWidth() * sx, local.getHeight() * sy)
         .translated ((float) rootX, (float) rootY)
         .getSmallestIntegerContainer();
+}
+} // namespace serverpointer
+
+namespace serverpointer
+{
+juce::Image grab (juce::Rectangle<int> rootArea)
+{
+    auto* display = connection();
+
+    if (display == nullptr || rootArea.isEmpty())
+        return {};
+
+    XSync (display, False);
+    auto* shot = XGetImage (display, DefaultRootWindow (display), rootArea.getX(), rootArea.getY(), (unsigned) rootArea.getWidth(),
+                            (unsigned) rootArea.getHeight(), AllPlanes, ZPixmap);
+
+    if (shot == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, rootArea.getWidth(), rootArea.getHeight(), false);
+
+    for (int y = 0; y < rootArea.getHeight(); ++y)
+        for (int x = 0; x < rootArea.getWidth(); ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | (XGetPixel (shot, x, y) & 0xffffffu))));
+
+    XDestroyImage (shot);
+    return image;
 }
 } // namespace serverpointer

@@ -1,7 +1,7 @@
 // The X server's own pointer, moved as a mouse moves it: the server sends the motion and crossing events
 // to whichever window now lies under it (a popup menu's own window, for example), and JUCE reads the
 // pointer's position from the server, as it does for a user's mouse. Where things are on the screen is
-// read from the server too, in the physical pixels the pointer moves in.
+// read from the server too, in the physical pixels the pointer moves in, and so is what the screen shows.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,4 +14,7 @@ bool moveTo (juce::Point<int> rootPosition);
 /** Where the component lies on the X screen, from its window's place and size there; empty when its
     window is not on the screen. */
 juce::Rectangle<int> onScreen (juce::Component& component);
+
+/** What the X server shows in an area of the screen (root coordinates); invalid when it cannot. */
+juce::Image grab (juce::Rectangle<int> rootArea);
 } // namespace serverpointer
