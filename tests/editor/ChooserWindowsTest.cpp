@@ -1,5 +1,5 @@
 // The preset file choosers as windows of the editor that opens them, with the questions they ask (New
-// Folder, "File already exists"): drawn at the editor's UI size, closed with their own editor and with no
+// Folder, "File already exists", the warning when no folder can be made): drawn at the editor's UI size, closed with their own editor and with no
 // other, never left behind around a chooser that is gone, and in the product's look whichever editor
 // closed before. Real windows on the X display; the sizes are read from the X server and what it shows
 // is saved (tests/ui-renders) for a person to look at.
@@ -53,15 +53,18 @@ juce::Array<juce::Component*> dialogsOnDesktop()
     return dialogs;
 }
 
-// The questions of the save chooser, each asked by pressing one of its keys.
+// The questions of the save chooser, each asked by pressing one of its keys; the warning follows a New
+// Folder answered with the name of a file that is there ("Kick.brisal"), which no folder can take.
 struct Question
 {
     const char* name;
     const char* key;
+    const char* folderName = nullptr;
 };
 
 const Question newFolder { "New Folder", "New Folder" };
 const Question alreadyExists { "File already exists", "Save" };
+const Question folderWarning { "Couldn't create the folder", "New Folder", "Kick.brisal" };
 
 struct ChooserWindows : EditorFixture
 {
@@ -110,7 +113,18 @@ struct ChooserWindows : EditorFixture
             return nullptr;
         click (*key);
         pumpMessagesFor (60);
-        return dynamic_cast<juce::AlertWindow*> (pointer::topModal());
+        auto* asked = dynamic_cast<juce::AlertWindow*> (pointer::topModal());
+
+        if (asked != nullptr && question.folderName != nullptr)
+        {
+            pointer::type (*asked, question.folderName);
+            pointer::key (*asked, juce::KeyPress::returnKey);
+            pumpMessagesFor (60);
+            asked = dynamic_cast<juce::AlertWindow*> (pointer::topModal());
+            EXPECT_TRUE (asked != nullptr && asked->getTextEditor ("Folder Name") == nullptr) << "no warning came";
+        }
+
+        return asked;
     }
 
     // A new editor in a window takes a click on its "next" key: the preset steps.
@@ -221,7 +235,7 @@ TEST_F (ChooserWindows, ClosingAnotherEditorLeavesTheQuestionsOpenAnswerableAndI
 
 TEST_F (ChooserWindows, TheirOwnEditorClosingClosesThemAndLeavesTheOtherEditorWorking)
 {
-    for (const auto* question : { &newFolder, &alreadyExists })
+    for (const auto* question : { &newFolder, &alreadyExists, &folderWarning })
     {
         SCOPED_TRACE (question->name);
         auto first = open();
@@ -285,6 +299,7 @@ TEST_F (ChooserWindows, ChoosersAndTheirQuestionsAreDrawnAtTheEditorsSize)
         { "load-chooser", false, nullptr },
         { "new-folder", true, &newFolder },
         { "already-exists", true, &alreadyExists },
+        { "folder-warning", true, &folderWarning },
     };
 
     for (const auto& c : cases)
