@@ -70,7 +70,7 @@ BrisalEditor::BrisalEditor (BrisalProcessor& p)
     vemo::setAccentColour (theme::productAccent());
 
     setLookAndFeel (&menuLook);
-    juce::LookAndFeel::setDefaultLookAndFeel (&menuLook);
+    vemo::makeDefaultLook (menuLook);
 
     tooltipLook.setColour (juce::TooltipWindow::backgroundColourId, theme::tooltipBackground());
     tooltipLook.setColour (juce::TooltipWindow::textColourId, theme::tooltipText());
@@ -173,8 +173,8 @@ BrisalEditor::~BrisalEditor()
     setTooltipsEnabled (false);
 
     // Menus and dialogs are windows of their own and would outlive the editor, painting with a look that
-    // is about to go: they close now, unanswered, and the look stops being the process default. The
-    // panel's handle menu paints with the panel's own look.
+    // is about to go: they close now, unanswered, and the default look passes to the editor opened last
+    // that is still open. The panel's handle menu paints with the panel's own look.
     vemo::closeWindowsUsing (panel.menuLook(), *this);
     vemo::closeWindowsUsing (menuLook, *this);
 

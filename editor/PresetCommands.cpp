@@ -197,20 +197,21 @@ void PresetCommands::applyEditedMeta (const juce::String& name, const vemo::Pres
 //==============================================================================
 void PresetCommands::loadPresetFile()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Load preset file", chooserStartLocation(), presetPattern, false);
-
     auto safe = editor;
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [this, safe] (const juce::FileChooser& chooser) {
-                                  if (safe != nullptr)
-                                      readPresetFileChosen (chooser);
-                              });
-    vemo::dressOpenFileChooser (chooserLook);
+    fileChooser.reset();
+    fileChooser = std::make_unique<vemo::ChooserDialog> (
+        chooserLook,
+        vemo::ChooserDialog::Options { "Load preset file", chooserStartLocation(), presetPattern,
+                                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                       context.view },
+        [this, safe] (const juce::File& chosen) {
+            if (safe != nullptr)
+                readPresetFileChosen (chosen);
+        });
 }
 
-void PresetCommands::readPresetFileChosen (const juce::FileChooser& chooser)
+void PresetCommands::readPresetFileChosen (const juce::File& file)
 {
-    const auto file = chooser.getResult();
     if (file == juce::File())
         return;
 
@@ -224,22 +225,23 @@ void PresetCommands::savePresetFile()
     const auto start = chooserStartLocation();
     // Not getChildFile: it reads a name beginning with "~" as a path in the home folder.
     const auto initial = vemo::files::childFile (start, juce::File::createLegalFileName (name) + ".brisal");
-    fileChooser = std::make_unique<juce::FileChooser> ("Save preset file", initial, presetPattern, false);
-
     auto safe = editor;
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [this, safe] (const juce::FileChooser& chooser) {
-                                  if (safe != nullptr)
-                                      writePresetFileChosen (chooser);
-                              });
-    vemo::dressOpenFileChooser (chooserLook);
+    fileChooser.reset();
+    fileChooser = std::make_unique<vemo::ChooserDialog> (
+        chooserLook,
+        vemo::ChooserDialog::Options { "Save preset file", initial, presetPattern,
+                                       juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                           | juce::FileBrowserComponent::warnAboutOverwriting,
+                                       context.view },
+        [this, safe] (const juce::File& chosen) {
+            if (safe != nullptr)
+                writePresetFileChosen (chosen);
+        });
     saveBrowser = fileBrowserIn (juce::Component::getCurrentlyModalComponent());
 }
 
-void PresetCommands::writePresetFileChosen (const juce::FileChooser& chooser)
+void PresetCommands::writePresetFileChosen (const juce::File& chosen)
 {
-    const auto chosen = chooser.getResult();
     if (chosen == juce::File())
         return;
 

@@ -4,7 +4,7 @@
 // editor still exists before it touches anything.
 #pragma once
 
-#include "ui/ChooserLook.h"
+#include "ui/ChooserDialog.h"
 #include "ui/PresetMetaPlate.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -40,12 +40,12 @@ public:
     void showEditMeta (const juce::String& name);
     void applyEditedMeta (const juce::String& name, const vemo::PresetMetaPlate::Values& values);
     void loadPresetFile();
-    void readPresetFileChosen (const juce::FileChooser& chooser);
+    void readPresetFileChosen (const juce::File& chosen);
     void savePresetFile();
-    void writePresetFileChosen (const juce::FileChooser& chooser);
+    void writePresetFileChosen (const juce::File& chosen);
 
-    /** The chooser launched last (replaced by the next launch). */
-    juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
+    /** The chooser launched last (replaced by the next launch), with the questions it asks. */
+    vemo::ChooserDialog* getFileChooser() const noexcept { return fileChooser.get(); }
 
     /** Where both file choosers start: the presets folder (made when missing), else the documents
         folder, else the home folder. */
@@ -64,6 +64,6 @@ private:
     Context context;
     juce::Component::SafePointer<juce::Component> editor;
     vemo::ChooserLook chooserLook; // outlives the chooser's dialog, which paints with it
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<vemo::ChooserDialog> fileChooser;
     juce::Component::SafePointer<juce::FileBrowserComponent> saveBrowser; // the save chooser's, while it is open
 };

@@ -258,21 +258,12 @@ void ChooserLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
                     juce::Justification::centred, getTextButtonFont (button, button.getHeight()), true);
 }
 
-juce::FileChooserDialogBox* dressOpenFileChooser (ChooserLook& look)
+void dressFileChooser (juce::FileChooserDialogBox& dialog, ChooserLook& look)
 {
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    juce::FileChooserDialogBox* box = nullptr;
+    dialog.setLookAndFeel (&look);
+    dialog.setBackgroundColour (look.findColour (juce::ResizableWindow::backgroundColourId));
 
-    for (int i = 0; i < modal.getNumModalComponents() && box == nullptr; ++i)
-        box = dynamic_cast<juce::FileChooserDialogBox*> (modal.getModalComponent (i));
-
-    if (box == nullptr)
-        return nullptr;
-
-    box->setLookAndFeel (&look);
-    box->setBackgroundColour (look.findColour (juce::ResizableWindow::backgroundColourId));
-
-    if (auto* browser = findIn<juce::FileBrowserComponent> (*box))
+    if (auto* browser = findIn<juce::FileBrowserComponent> (dialog))
     {
         // The name box keeps the font it was made with; the look's changes of keys need a new layout.
         if (auto* nameBox = findIn<juce::TextEditor> (*browser))
@@ -284,10 +275,9 @@ juce::FileChooserDialogBox* dressOpenFileChooser (ChooserLook& look)
         browser->resized();
     }
 
-    if (auto* content = box->getContentComponent())
+    if (auto* content = dialog.getContentComponent())
         content->resized();
 
-    box->repaint();
-    return box;
+    dialog.repaint();
 }
 } // namespace vemo

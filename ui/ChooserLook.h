@@ -36,8 +36,7 @@ public:
     static juce::Colour selectionRim();
 };
 
-// Gives JUCE's file chooser dialog that is open on top (FileChooser::launchAsync opens it at once)
-// the look, with the kit's face in its name box, and lays it out again for the look's sizes. Returns
-// the dialog, or null when no chooser dialog is open. The look must outlive the dialog.
-juce::FileChooserDialogBox* dressOpenFileChooser (ChooserLook& look);
+// Gives JUCE's file chooser dialog the look, with the kit's face in its name box, and lays it out again
+// for the look's sizes. The look must outlive the dialog.
+void dressFileChooser (juce::FileChooserDialogBox& dialog, ChooserLook& look);
 } // namespace vemo

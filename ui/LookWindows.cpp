@@ -1,9 +1,27 @@
 #include "ui/LookWindows.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vemo
 {
 namespace
 {
+// The looks made default that are still open, oldest first. Message thread only.
+std::vector<juce::WeakReference<juce::LookAndFeel>>& defaultLooks()
+{
+    static std::vector<juce::WeakReference<juce::LookAndFeel>> looks;
+    return looks;
+}
+
+void forget (juce::LookAndFeel& look)
+{
+    auto& looks = defaultLooks();
+    looks.erase (std::remove_if (looks.begin(), looks.end(),
+                                 [&look] (const auto& held) { return held == nullptr || held.get() == &look; }),
+                 looks.end());
+}
+
 // Popup menus and their sub-menus are temporary windows; only the top menu of a tree is modal.
 bool isMenuOrDialog (juce::Component& window)
 {
@@ -22,10 +40,24 @@ void close (juce::Component& window)
     if (safe != nullptr && window.isCurrentlyModal (false))
         window.exitModalState (0);
 }
+} // namespace
 
-template <typename Visit>
-void forEachWindowUsing (juce::LookAndFeel& look, const juce::Component& owner, Visit&& visit)
+void makeDefaultLook (juce::LookAndFeel& look)
 {
+    forget (look);
+    defaultLooks().emplace_back (&look);
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+}
+
+void closeWindowsUsing (juce::LookAndFeel& look, const juce::Component& owner)
+{
+    forget (look);
+
+    // First the default passes on: then only windows that hold `look` themselves still paint with it, and
+    // what another editor opened without a look of its own stays open, painting with that editor's look.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &look)
+        juce::LookAndFeel::setDefaultLookAndFeel (defaultLooks().empty() ? nullptr : defaultLooks().back().get());
+
     auto& desktop = juce::Desktop::getInstance();
     juce::Array<juce::Component::SafePointer<juce::Component>> windows;
 
@@ -33,32 +65,15 @@ void forEachWindowUsing (juce::LookAndFeel& look, const juce::Component& owner, 
         windows.add (desktop.getComponent (i));
 
     for (auto& window : windows)
-        if (window != nullptr && window.getComponent() != &owner && ! window->isParentOf (&owner)
-            && &window->getLookAndFeel() == &look)
-            visit (*window);
-}
-} // namespace
-
-void closeWindowsUsing (juce::LookAndFeel& look, const juce::Component& owner)
-{
-    // While `look` is the default, a window without a look of its own paints with it too: a menu opened
-    // without a look, a file chooser.
-    forEachWindowUsing (look, owner, [] (juce::Component& window)
     {
-        if (isMenuOrDialog (window))
-            close (window);
-    });
+        if (window == nullptr || window.getComponent() == &owner || window->isParentOf (&owner)
+            || &window->getLookAndFeel() != &look)
+            continue;
 
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &look)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-
-    // What still paints with `look` now holds it itself: a dialog already dismissed but not yet deleted.
-    forEachWindowUsing (look, owner, [] (juce::Component& window)
-    {
-        if (isMenuOrDialog (window))
-            close (window);
+        if (isMenuOrDialog (*window))
+            close (*window);
         else
-            window.setLookAndFeel (nullptr);
-    });
+            window->setLookAndFeel (nullptr);
+    }
 }
 } // namespace vemo

@@ -3,6 +3,7 @@
 #include "tests/platform/MessagePump.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace serverpointer
 {
@@ -106,6 +107,33 @@ juce::Image screenOf (const juce::Array<juce::Component*>& windows, juce::Rectan
         g.drawImageAt (asShown (*w), place.getX(), place.getY());
     }
 
+    return image;
+}
+} // namespace serverpointer
+
+namespace serverpointer
+{
+juce::Image grab (juce::Rectangle<int> rootArea)
+{
+    auto* display = connection();
+
+    if (display == nullptr || rootArea.isEmpty())
+        return {};
+
+    XSync (display, False);
+    auto* shot = XGetImage (display, DefaultRootWindow (display), rootArea.getX(), rootArea.getY(), (unsigned) rootArea.getWidth(),
+                            (unsigned) rootArea.getHeight(), AllPlanes, ZPixmap);
+
+    if (shot == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, rootArea.getWidth(), rootArea.getHeight(), false);
+
+    for (int y = 0; y < rootArea.getHeight(); ++y)
+        for (int x = 0; x < rootArea.getWidth(); ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | (XGetPixel (shot, x, y) & 0xffffffu))));
+
+    XDestroyImage (shot);
     return image;
 }
 } // namespace serverpointer

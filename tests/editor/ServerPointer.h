@@ -1,7 +1,7 @@
 // The X server's own pointer, moved as a mouse moves it: the server sends the motion and crossing events
 // to whichever window now lies under it (a popup menu's own window, for example), and JUCE reads the
 // pointer's position from the server, as it does for a user's mouse. Where things are on the screen is
-// read from the server too, in the physical pixels the pointer moves in.
+// read from the server too, in the physical pixels the pointer moves in, and so is what the screen shows.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,4 +25,7 @@ juce::Image asShown (juce::Component& component);
 /** The windows as the screen shows them, each at its own scale and place, later ones over earlier ones;
     `area` becomes the part of the screen the image covers. */
 juce::Image screenOf (const juce::Array<juce::Component*>& windows, juce::Rectangle<int>& area);
+
+/** What the X server shows in an area of the screen (root coordinates); invalid when it cannot. */
+juce::Image grab (juce::Rectangle<int> rootArea);
 } // namespace serverpointer
