@@ -110,10 +110,18 @@ TEST_F (SelectedTextTest, SelectedTextStandsOutFromTheSelectionInEveryField)
     const Field fields[] = {
         { "value-field", [] (BrisalEditor& e)
           {
-              // A Ctrl+click on a knob opens it with the value selected.
-              e.getPanel().showValueEditor ("midFreq", {});
-              pumpMessagesFor (20);
-              return e.getPanel().getValueEditor();
+              // A Ctrl+click on a knob opens it with the value selected. The window's focus reaches JUCE
+              // from the X server in its own time and goes to the editor: a field opened before then loses
+              // its focus and closes, as it should, so it is opened again until it stays.
+              auto& panel = e.getPanel();
+              pumpMessagesUntil ([&panel]
+              {
+                  if (panel.getValueEditor() == nullptr)
+                      panel.showValueEditor ("midFreq", {});
+                  pumpMessagesFor (100);
+                  return panel.getValueEditor() != nullptr;
+              }, 15000);
+              return panel.getValueEditor();
           } },
         { "plate-name", [] (BrisalEditor& e)
           {
