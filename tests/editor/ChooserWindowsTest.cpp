@@ -12,16 +12,7 @@
 namespace
 {
 using editortest::EditorFixture;
-
-juce::TextButton* keyNamed (juce::Component& c, const juce::String& text)
-{
-    if (auto* key = dynamic_cast<juce::TextButton*> (&c); key != nullptr && key->getButtonText() == text)
-        return key;
-    for (auto* child : c.getChildren())
-        if (auto* key = keyNamed (*child, text))
-            return key;
-    return nullptr;
-}
+using editortest::keyNamed;
 
 // A click in the middle of a key, as the window system delivers it to the key's window: in that window's
 // own pixels, which a window drawn at a scale has more of than its components have units.

@@ -104,4 +104,14 @@ inline juce::Array<juce::Component*> shownMenus()
 
     return menus;
 }
+// The text key with this caption in the component or its children (a dialog's answer keys); null when none.
+inline juce::TextButton* keyNamed (juce::Component& c, const juce::String& text)
+{
+    if (auto* key = dynamic_cast<juce::TextButton*> (&c); key != nullptr && key->getButtonText() == text)
+        return key;
+    for (auto* child : c.getChildren())
+        if (auto* key = keyNamed (*child, text))
+            return key;
+    return nullptr;
+}
 } // namespace editortest

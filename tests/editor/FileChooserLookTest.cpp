@@ -11,6 +11,7 @@
 namespace
 {
 using editortest::EditorFixture;
+using editortest::keyNamed;
 
 template <typename Wanted>
 Wanted* findIn (juce::Component& c)
@@ -20,16 +21,6 @@ Wanted* findIn (juce::Component& c)
     for (auto* child : c.getChildren())
         if (auto* wanted = findIn<Wanted> (*child))
             return wanted;
-    return nullptr;
-}
-
-juce::TextButton* keyNamed (juce::Component& c, const juce::String& text)
-{
-    if (auto* key = dynamic_cast<juce::TextButton*> (&c); key != nullptr && key->getButtonText() == text)
-        return key;
-    for (auto* child : c.getChildren())
-        if (auto* key = keyNamed (*child, text))
-            return key;
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "online/Fetch.h"
 #include "online/HostLookup.h"
+#include "tests/support/SleepUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +23,6 @@ namespace
     int processThreadCount()
     {
         return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
-    }
-
-    bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (5);
-        }
-
-        return true;
     }
 
     // A name server that answers at once and remembers every name it was asked for.
@@ -392,7 +378,7 @@ TEST (FetchUrl, FetchesOfANameWhoseLookupHangsShareOneWaitingThread)
 
     // Once the name server answers, the name is asked for afresh.
     answer.signal();
-    ASSERT_TRUE (waitUntil ([] { return waiting == 0; }, 2000));
+    ASSERT_TRUE (testsupport::sleepUntil ([] { return waiting == 0; }, 2000));
 
     HostLookup again ("feed.example.invalid");
     EXPECT_TRUE (again.waitForAnswer (std::chrono::steady_clock::now() + std::chrono::seconds (2)));

@@ -3,6 +3,7 @@
 #include "engine/BrisalProcessor.h"
 #include "online/Fetch.h"
 #include "online/HostLookup.h"
+#include "tests/support/SleepUntil.h"
 #include "online/Job.h"
 
 #include <gtest/gtest.h>
@@ -21,21 +22,6 @@ namespace
     bool threadExists (pid_t id)
     {
         return juce::File ("/proc/self/task/" + juce::String (id)).exists();
-    }
-
-    bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (5);
-        }
-
-        return true;
     }
 
     // Stands in for a name server that never answers: every lookup blocks until the test ends.
@@ -79,18 +65,18 @@ TEST (Jobs, SecondStartIsRefusedWhileOneRunsThenAccepted)
     juce::String threadName;
 
     ASSERT_TRUE (startJob ([&] { threadName = juce::Thread::getCurrentThread()->getThreadName(); ++runs; release.wait (5000); }));
-    ASSERT_TRUE (waitUntil ([&] { return runs == 1; }, 2000));
+    ASSERT_TRUE (testsupport::sleepUntil ([&] { return runs == 1; }, 2000));
 
     EXPECT_FALSE (startJob ([&] { secondRan = true; }));
     EXPECT_TRUE (isJobRunning());
 
     release.signal();
-    ASSERT_TRUE (waitUntil ([] { return ! isJobRunning(); }, 2000));
+    ASSERT_TRUE (testsupport::sleepUntil ([] { return ! isJobRunning(); }, 2000));
     EXPECT_FALSE (secondRan.load()); // the refused work was dropped, not queued
     EXPECT_EQ (threadName, "BRISAL online");
 
     ASSERT_TRUE (startJob ([&] { ++runs; }));
-    ASSERT_TRUE (waitUntil ([&] { return runs == 2; }, 2000));
+    ASSERT_TRUE (testsupport::sleepUntil ([&] { return runs == 2; }, 2000));
     shutdownJobs();
     EXPECT_FALSE (isJobRunning());
 }
@@ -112,7 +98,7 @@ TEST (Jobs, LastReleaseEndsAStuckTransferWithoutKillingTheThread)
         workReturned = true;
     }));
 
-    ASSERT_TRUE (waitUntil ([&] { return server.trickleStarts() == 1; }, 5000));
+    ASSERT_TRUE (testsupport::sleepUntil ([&] { return server.trickleStarts() == 1; }, 5000));
     ASSERT_TRUE (threadExists (jobThread.load()));
 
     // Closing one of two instances leaves the job alone.
@@ -131,13 +117,13 @@ TEST (Jobs, LastReleaseEndsAStuckTransferWithoutKillingTheThread)
 
     // The thread itself is gone soon after its work returned: it ended by itself, it was not let
     // go still inside the transfer (which would trickle on for many seconds).
-    EXPECT_TRUE (waitUntil ([&] { return ! threadExists (jobThread.load()); }, 2000));
+    EXPECT_TRUE (testsupport::sleepUntil ([&] { return ! threadExists (jobThread.load()); }, 2000));
 
     // A new instance starts again from an empty slot.
     raiseInstanceCount();
     std::atomic<bool> ran { false };
     EXPECT_TRUE (startJob ([&] { ran = true; }));
-    EXPECT_TRUE (waitUntil ([&] { return ran.load(); }, 2000));
+    EXPECT_TRUE (testsupport::sleepUntil ([&] { return ran.load(); }, 2000));
     releaseInstance();
 }
 
