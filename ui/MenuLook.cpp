@@ -2,6 +2,7 @@
 
 #include "ui/Fonts.h"
 #include "ui/GlassButton.h"
+#include "ui/PassiveWindow.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -160,6 +161,12 @@ void MenuLook::getIdealPopupMenuItemSizeWithOptions (const juce::String& text, b
 int MenuLook::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&)
 {
     return 10;
+}
+
+void MenuLook::preparePopupMenuWindow (juce::Component& window)
+{
+    VemoLookAndFeel::preparePopupMenuWindow (window);
+    keepFocusElsewhere (window);
 }
 
 void MenuLook::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
