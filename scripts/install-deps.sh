@@ -10,7 +10,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lsp-plugins-lv2
-    xvfb xauth xclip
+    xvfb xauth xclip openbox
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "ui/ChooserDialog.h"
 
+#include "ui/DialogFocus.h"
 #include "ui/Theme.h"
 
 namespace vemo
@@ -136,6 +137,10 @@ ChooserDialog::ChooserDialog (ChooserLook& lookToUse, const Options& options, st
                                          onChosen (result != 0 ? browser->getSelectedFile (0) : juce::File());
                                  }),
                              false);
+
+    // The file name is what a user types: the field holding it takes the keys, its name selected.
+    if (auto* name = firstTextField (*browser))
+        typeInto (*dialog, *name);
 }
 
 ChooserDialog::~ChooserDialog()
@@ -204,9 +209,6 @@ void ChooserDialog::askForNewFolder()
         makeFolder (answered.getTextEditorContents ("Folder Name"));
     });
 
-    // The name is what is asked for: it is typed at once, without a click into the field first.
-    if (auto* field = question.getTextEditor ("Folder Name"))
-        field->grabKeyboardFocus();
 }
 
 void ChooserDialog::makeFolder (const juce::String& typedName)
@@ -248,5 +250,9 @@ void ChooserDialog::run (Question& question, std::function<void (int, Question&)
                                           onAnswer (result, *answered);
                                   }),
                               true);
+
+    // A question that asks for a name takes it at once, without a click into the field first.
+    if (auto* field = firstTextField (question))
+        typeInto (question, *field);
 }
 } // namespace vemo

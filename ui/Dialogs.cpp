@@ -1,6 +1,7 @@
 #include "ui/Dialogs.h"
 
 #include "ui/DesktopOpener.h"
+#include "ui/DialogFocus.h"
 #include "ui/GlassOverlay.h"
 #include "ui/Theme.h"
 
@@ -74,6 +75,9 @@ KitAlertWindow* makeAlert (juce::Component* parent, juce::LookAndFeel* look, con
 void runAlert (juce::AlertWindow* alert, std::function<void (int)> onResult)
 {
     alert->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onResult)), true);
+
+    if (auto* field = firstTextField (*alert))
+        typeInto (*alert, *field);
 }
 
 const juce::KeyPress returnKey (juce::KeyPress::returnKey);

@@ -3,6 +3,7 @@
 // running the plug-in's timers and descriptors.
 #include "tests/clap/ClapTestHost.h"
 #include "tests/clap/XWindowGrab.h"
+#include "tests/support/WindowManager.h"
 #include "tests/walk/WalkAudioLoop.h"
 #include "tests/walk/WalkHost.h"
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         // Before the module is loaded and reads its settings.
-        setup = std::make_unique<walk::WalkSetup>();
+        setup = std::make_unique<walk::WalkSetup> (tourSeen);
         plugin = std::make_unique<ClapInstance> (module(), host);
         host.runMainLoopOnce (plugin->plugin());
     }
@@ -131,7 +132,7 @@ public:
         std::uint32_t w = 0, h = 0;
         if (! editorOpen || ! gui->getSize (&plugin->plugin(), &w, &h))
             return {};
-        return { 0, 0, (int) w, (int) h };
+        return { parent->screenPosition().x, parent->screenPosition().y, (int) w, (int) h };
     }
 
     juce::StringArray parameterNames() override
@@ -175,6 +176,7 @@ public:
 
 protected:
     std::unique_ptr<walk::WalkSetup> setup;
+    bool tourSeen = false;
 
 private:
     TestHost host;
@@ -189,4 +191,29 @@ private:
 TEST_F (ClapWalk, WalksTheWholeProductAsAUser)
 {
     walk::walkThrough (*this, *setup);
+}
+
+// Typing into what the editor opens, once on the bare X server and once under a window manager, which
+// moves the keyboard focus its own way. A user who has seen the tour: it does not open with the editor.
+class ClapTypedText : public ClapWalk
+{
+protected:
+    void SetUp() override
+    {
+        tourSeen = true;
+        ClapWalk::SetUp();
+    }
+};
+
+TEST_F (ClapTypedText, ReachesWhatTheEditorOpensWithoutAWindowManager)
+{
+    walk::typeIntoWhatTheEditorOpens (*this, *setup);
+}
+
+TEST_F (ClapTypedText, ReachesWhatTheEditorOpensUnderAWindowManager)
+{
+    testx::WindowManager manager;
+    ASSERT_TRUE (manager.isRunning()) << "openbox did not start";
+    walk::typeIntoWhatTheEditorOpens (*this, *setup);
+    closeEditor();
 }

@@ -53,6 +53,18 @@ void XParentWindow::resize (unsigned int width, unsigned int height)
     XSync (asDisplay (display), False);
 }
 
+juce::Point<int> XParentWindow::screenPosition() const
+{
+    if (window == 0)
+        return {};
+
+    auto* d = asDisplay (display);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+    return { x, y };
+}
+
 void XParentWindow::raise() const
 {
     if (window == 0)

@@ -17,6 +17,8 @@ public:
     bool isOpen() const noexcept { return window != 0; }
     unsigned long id() const noexcept { return window; }
     void resize (unsigned int width, unsigned int height);
+    /** Where the window's top-left corner is on the screen now (a window manager may have placed it). */
+    juce::Point<int> screenPosition() const;
     /** Brings the window over the others; what it uncovers shows once its owners have painted it again. */
     void raise() const;
     /** The X server can only give back what is on its screen. */

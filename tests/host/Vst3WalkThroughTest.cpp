@@ -1,6 +1,7 @@
 // The whole-product walk through a VST3 host: JUCE's own VST3 hosting loads the built module, plays
 // audio on a thread of its own, and shows the plug-in's view in a window of the host, as a DAW does.
 #include "tests/host/Vst3Fixture.h"
+#include "tests/support/WindowManager.h"
 #include "tests/walk/WalkAudioLoop.h"
 #include "tests/walk/WalkHost.h"
 
@@ -14,7 +15,7 @@ protected:
     void SetUp() override
     {
         // Before the module is loaded and reads its settings.
-        setup = std::make_unique<walk::WalkSetup>();
+        setup = std::make_unique<walk::WalkSetup> (tourSeen);
         Vst3Fixture::SetUp();
     }
 
@@ -139,6 +140,7 @@ public:
 
 protected:
     std::unique_ptr<walk::WalkSetup> setup;
+    bool tourSeen = false;
 
 private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -149,4 +151,29 @@ private:
 TEST_F (Vst3Walk, WalksTheWholeProductAsAUser)
 {
     walk::walkThrough (*this, *setup);
+}
+
+// Typing into what the editor opens, once on the bare X server and once under a window manager, which
+// moves the keyboard focus its own way. A user who has seen the tour: it does not open with the editor.
+class Vst3TypedText : public Vst3Walk
+{
+protected:
+    void SetUp() override
+    {
+        tourSeen = true;
+        Vst3Walk::SetUp();
+    }
+};
+
+TEST_F (Vst3TypedText, ReachesWhatTheEditorOpensWithoutAWindowManager)
+{
+    walk::typeIntoWhatTheEditorOpens (*this, *setup);
+}
+
+TEST_F (Vst3TypedText, ReachesWhatTheEditorOpensUnderAWindowManager)
+{
+    testx::WindowManager manager;
+    ASSERT_TRUE (manager.isRunning()) << "openbox did not start";
+    walk::typeIntoWhatTheEditorOpens (*this, *setup);
+    closeEditor();
 }

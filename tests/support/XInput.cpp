@@ -64,12 +64,14 @@ void XInput::moveTo (juce::Point<int> p)
     settle();
 }
 
-void XInput::click (juce::Point<int> p, int button)
+void XInput::click (juce::Point<int> p, int button, int modifiers)
 {
     moveTo (p);
+    holdModifiers (modifiers, true);
     XTestFakeButtonEvent (asDisplay (display), (unsigned) button, True, CurrentTime);
     settle();
     XTestFakeButtonEvent (asDisplay (display), (unsigned) button, False, CurrentTime);
+    holdModifiers (modifiers, false);
     settle();
     // Far enough apart that two clicks on one spot are never taken for a double-click.
     pump (450);
@@ -103,6 +105,20 @@ void XInput::wheel (juce::Point<int> p, int clicks)
 }
 
 //==============================================================================
+void XInput::holdModifiers (int modifiers, bool isDown)
+{
+    auto* d = asDisplay (display);
+    const char* const names[] = { "Shift_L", "Control_L", "Alt_L" };
+
+    // Pressed in the order shift, ctrl, alt and released the other way round.
+    for (int i = 0; i < 3; ++i)
+    {
+        const int index = isDown ? i : 2 - i;
+        if ((modifiers & (1 << index)) != 0)
+            XTestFakeKeyEvent (d, XKeysymToKeycode (d, XStringToKeysym (names[index])), isDown ? True : False, CurrentTime);
+    }
+}
+
 void XInput::key (const char* keySymName, int modifiers)
 {
     auto* d = asDisplay (display);
@@ -112,22 +128,10 @@ void XInput::key (const char* keySymName, int modifiers)
     if (sym == NoSymbol || code == 0)
         return;
 
-    std::vector<KeyCode> held;
-    if ((modifiers & ctrl) != 0)
-        held.push_back (XKeysymToKeycode (d, XStringToKeysym ("Control_L")));
-    if ((modifiers & shift) != 0)
-        held.push_back (XKeysymToKeycode (d, XStringToKeysym ("Shift_L")));
-    if ((modifiers & alt) != 0)
-        held.push_back (XKeysymToKeycode (d, XStringToKeysym ("Alt_L")));
-
-    for (auto m : held)
-        XTestFakeKeyEvent (d, m, True, CurrentTime);
-
+    holdModifiers (modifiers, true);
     XTestFakeKeyEvent (d, code, True, CurrentTime);
     XTestFakeKeyEvent (d, code, False, CurrentTime);
-
-    for (auto it = held.rbegin(); it != held.rend(); ++it)
-        XTestFakeKeyEvent (d, *it, False, CurrentTime);
+    holdModifiers (modifiers, false);
 
     settle();
     pump (60);

@@ -20,17 +20,6 @@ public:
 
     bool isOpen() const noexcept { return display != nullptr; }
 
-    //==============================================================================
-    // Pointer, in root (screen) coordinates
-    void moveTo (juce::Point<int> p);
-    void click (juce::Point<int> p, int button = 1);
-    void rightClick (juce::Point<int> p) { click (p, 3); }
-    void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12);
-    /** Positive clicks turn the wheel up (away from the user). */
-    void wheel (juce::Point<int> p, int clicks);
-
-    //==============================================================================
-    // Keys
     enum Modifier
     {
         none = 0,
@@ -39,6 +28,18 @@ public:
         alt = 4
     };
 
+    //==============================================================================
+    // Pointer, in root (screen) coordinates
+    void moveTo (juce::Point<int> p);
+    /** A click with the given modifier keys held around it. */
+    void click (juce::Point<int> p, int button = 1, int modifiers = none);
+    void rightClick (juce::Point<int> p) { click (p, 3); }
+    void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12);
+    /** Positive clicks turn the wheel up (away from the user). */
+    void wheel (juce::Point<int> p, int clicks);
+
+    //==============================================================================
+    // Keys
     /** A key by its X name ("Return", "Escape", "Down", "z", "F2"...), with modifiers held around it. */
     void key (const char* keySymName, int modifiers = none);
     /** Types printable ASCII text, holding Shift where the keyboard map needs it. */
@@ -71,6 +72,7 @@ public:
 
 private:
     void settle();
+    void holdModifiers (int modifiers, bool isDown);
 
     void* display = nullptr;
     std::function<void (int)> pump;

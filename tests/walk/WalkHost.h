@@ -55,7 +55,8 @@ public:
 class WalkSetup
 {
 public:
-    WalkSetup();
+    /** tourSeen: a user who has taken the first-run tour before, so that it does not open with the editor. */
+    explicit WalkSetup (bool tourSeen = false);
     ~WalkSetup();
 
     /** The settings file the module reads (under XDG_CONFIG_HOME) and one value in it. */
@@ -73,4 +74,7 @@ private:
 
 /** The walk: what a user does with the product, step by step, with what must hold after each step. */
 void walkThrough (WalkHost& host, WalkSetup& setup);
+
+/** Typing into every field and dialog the editor opens, each opened the way a user opens it. */
+void typeIntoWhatTheEditorOpens (WalkHost& host, WalkSetup& setup);
 } // namespace walk

@@ -1,0 +1,230 @@
+// Typing into whatever the editor opens, as a user does it with real X input: the value field from the
+// control menu, the band menu and a Ctrl-click after a menu, the save plate after a menu, the preset file
+// chooser, the browser's Rename dialog and its search field in a fresh editor. Each field must take the
+// keys at the first attempt, with nothing clicked into first, however many menus came before.
+#include "tests/walk/WalkUser.h"
+
+#include <cmath>
+
+namespace walk
+{
+namespace
+{
+// The panel's curve display: 20 Hz to 20 kHz across x 74 to 910, 0 dB at y 90 (panel units).
+constexpr float plotLeft = 74.0f, plotRight = 910.0f, zeroDbY = 90.0f;
+
+// Rows of the editor's menus are 21 units high below a border of 10; a separator takes 9.
+float rowCentre (int row, int separatorsAbove = 0) { return 10.0f + 21.0f * (float) row + 9.0f * (float) separatorsAbove + 10.5f; }
+
+class TypingWalk : public WalkUser
+{
+public:
+    TypingWalk (WalkHost& h, WalkSetup& s) : WalkUser (h, s, "typing") {}
+
+    void run();
+
+private:
+    juce::Point<int> curvePoint (double frequency)
+    {
+        const auto x = plotLeft + (plotRight - plotLeft) * (float) (std::log (frequency / 20.0) / std::log (1000.0));
+        return at (x, zeroDbY + (float) topBarHeight);
+    }
+
+    double valueOf (const juce::String& parameterName)
+    {
+        return host.parameterText (parameterName).retainCharacters ("+-.0123456789").getDoubleValue();
+    }
+
+    // Opens a menu with a click (a right-click, or a Ctrl-click) and clicks one of its rows, its centre given
+    // in the menu's units; false when no menu opened or the menu stayed.
+    bool pickFromMenu (juce::Point<int> where, bool rightClick, float rowCentreY)
+    {
+        auto known = input.topLevelWindows();
+        if (rightClick)
+            input.rightClick (where);
+        else
+            input.click (where);
+
+        const auto menu = input.waitForNewTopLevel (known);
+        EXPECT_NE (menu, 0ul) << "no menu opened";
+        if (menu == 0)
+            return false;
+
+        const auto area = input.screenBounds (menu);
+        const auto s = scale();
+        const juce::Point<int> row { area.getCentreX(), area.getY() + juce::roundToInt (rowCentreY * s) };
+        input.moveTo (row.translated (-6, 2));
+        input.moveTo (row);
+        input.pumpFor (150);
+        input.click (row);
+        const bool closed = input.waitUntilGone (menu);
+        EXPECT_TRUE (closed) << "the menu stayed open";
+        input.pumpFor (200);
+        return closed;
+    }
+
+    // A right-click menu closed without a choice, as a user who changed their mind does.
+    void openAndDismissAMenu()
+    {
+        const auto known = input.topLevelWindows();
+        input.rightClick (part ("low_gain"));
+        const auto menu = input.waitForNewTopLevel (known);
+        EXPECT_NE (menu, 0ul) << "no control menu";
+        dismissMenus (menu);
+    }
+
+    bool openEditor()
+    {
+        const bool opened = host.openEditor();
+        EXPECT_TRUE (opened);
+        EXPECT_TRUE (waitFor ([&] { return host.editorArea().getWidth() == layoutWidth(); })) << host.editorArea().toString();
+        input.pumpFor (300);
+        return opened;
+    }
+
+    void typeAValue();
+    void typeFrequency();
+    void ctrlClickAfterAMenu();
+    void saveAsAfterAMenu();
+    void savePresetFile();
+    void renameInTheBrowser();
+    void searchInAFreshEditor();
+
+    juce::File presetsFolder() const { return WalkSetup::settingsFile().getParentDirectory().getChildFile ("Presets"); }
+};
+
+void TypingWalk::typeAValue()
+{
+    const auto before = valueOf ("Low Freq");
+
+    // Escape cancels: the value stays.
+    ASSERT_TRUE (pickFromMenu (part ("low_freq"), true, rowCentre (2))); // "Type a value…"
+    shot ("type_a_value");
+    input.type ("150");
+    input.key ("Escape");
+    input.pumpFor (300);
+    EXPECT_EQ (valueOf ("Low Freq"), before) << "Escape did not cancel: " << host.parameterText ("Low Freq");
+
+    // Again, after that menu: the typed value replaces the selected one and Return sets it.
+    ASSERT_TRUE (pickFromMenu (part ("low_freq"), true, rowCentre (2)));
+    input.type ("100");
+    input.key ("Return");
+    EXPECT_TRUE (waitFor ([&] { return valueOf ("Low Freq") == 100.0; }, 5000)) << "LOW FREQ is " << host.parameterText ("Low Freq");
+}
+
+void TypingWalk::typeFrequency()
+{
+    // The MID band's menu: its name, Reset band, three widths, Solo band, a separator, Type frequency….
+    ASSERT_TRUE (pickFromMenu (curvePoint (1000.0), true, rowCentre (6, 1)));
+    shot ("type_frequency");
+    input.type ("2000");
+    input.key ("Return");
+    EXPECT_TRUE (waitFor ([&] { return std::abs (valueOf ("Mid Freq") - 2.0) < 0.01; }, 5000)) << "MID FREQ is " << host.parameterText ("Mid Freq");
+}
+
+void TypingWalk::ctrlClickAfterAMenu()
+{
+    openAndDismissAMenu();
+    input.click (part ("high_gain"), 1, testx::XInput::ctrl);
+    input.pumpFor (200);
+    shot ("ctrl_click");
+    input.type ("4");
+    input.key ("Return");
+    EXPECT_TRUE (waitFor ([&] { return valueOf ("High Gain") == 4.0; }, 5000)) << "HIGH GAIN is " << host.parameterText ("High Gain");
+}
+
+void TypingWalk::saveAsAfterAMenu()
+{
+    // A menu closed by a choice: "Default (…)" of LOW GAIN.
+    ASSERT_TRUE (pickFromMenu (part ("low_gain"), true, rowCentre (1)));
+    input.click (key ("saveAs"));
+    input.pumpFor (300);
+    shot ("save_as");
+    input.type ("Mine");
+    input.key ("Return");
+    EXPECT_TRUE (waitFor ([&] { return presetName() == "Mine"; }, 10000)) << "the preset is " << presetName();
+    EXPECT_TRUE (presetsFolder().getChildFile ("Mine.brisal").existsAsFile());
+}
+
+void TypingWalk::savePresetFile()
+{
+    const auto known = input.topLevelWindows();
+    ASSERT_TRUE (pickFromMenu (key ("menu"), false, rowCentre (MainMenuRow::savePresetFile)));
+    const auto chooser = input.waitForNewTopLevel (known);
+    ASSERT_NE (chooser, 0ul) << "no chooser";
+    shot ("save_preset_file", input.screenBounds (chooser));
+    input.type ("Mine File");
+    input.key ("Return");
+    const auto file = presetsFolder().getChildFile ("Mine File.brisal");
+    EXPECT_TRUE (waitFor ([&] { return file.existsAsFile(); }, 10000)) << "no " << file.getFullPathName();
+    if (! input.waitUntilGone (chooser, 5000))
+    {
+        ADD_FAILURE() << "the chooser stayed open";
+        input.key ("Escape");
+        input.waitUntilGone (chooser, 5000);
+    }
+}
+
+void TypingWalk::renameInTheBrowser()
+{
+    const auto mine = presetsFolder().getChildFile ("Mine.brisal");
+    ASSERT_TRUE (mine.existsAsFile());
+
+    input.click (at (namePillCentreX, namePillCentreY));
+    input.pumpFor (500);
+    input.click (browserFactoryFilter()); // only the user's presets: "Mine" is the first row
+    input.pumpFor (300);
+
+    // The menu of a user preset: Load, Add to favourites, a separator, Edit category / tags..., Rename....
+    const auto dialog = rowMenuDialog (rowCentre (3, 1), "browser_row_menu");
+    ASSERT_NE (dialog, 0ul) << "no Rename dialog";
+    shot ("rename", input.screenBounds (dialog));
+    input.type ("Zero");
+    input.key ("Return");
+    const auto zero = presetsFolder().getChildFile ("Zero.brisal");
+    EXPECT_TRUE (waitFor ([&] { return zero.existsAsFile() && ! mine.existsAsFile(); }, 10000)) << "not renamed";
+    if (! input.waitUntilGone (dialog, 5000))
+    {
+        ADD_FAILURE() << "the Rename dialog stayed open";
+        input.key ("Escape");
+    }
+}
+
+void TypingWalk::searchInAFreshEditor()
+{
+    input.click (at (namePillCentreX, namePillCentreY));
+    input.pumpFor (500);
+    // The search field, left of the filter keys at the browser's top.
+    input.click (inBrowser (28.0f + 200.0f, 58.0f + 17.0f));
+    input.type ("growl");
+    input.pumpFor (300);
+    shot ("browser_search");
+    input.click (browserRow (0));
+    EXPECT_TRUE (waitFor ([&] { return presetName() == "Bass - Growl"; }, 10000)) << "the first row found loaded " << presetName();
+}
+
+void TypingWalk::run()
+{
+    ASSERT_TRUE (input.isOpen()) << "no X display with XTest";
+    ASSERT_TRUE (layout.isObject()) << BRISAL_LAYOUT_JSON;
+
+    // Each part in an editor of its own, closed again after it, as a user opens and closes the window.
+    for (auto part : { &TypingWalk::typeAValue, &TypingWalk::typeFrequency, &TypingWalk::ctrlClickAfterAMenu,
+                       &TypingWalk::saveAsAfterAMenu, &TypingWalk::renameInTheBrowser, &TypingWalk::savePresetFile,
+                       &TypingWalk::searchInAFreshEditor })
+    {
+        if (! openEditor())
+            return;
+        (this->*part)();
+        host.closeEditor();
+        input.pumpFor (200);
+    }
+}
+} // namespace
+
+void typeIntoWhatTheEditorOpens (WalkHost& host, WalkSetup& setup)
+{
+    TypingWalk walk (host, setup);
+    walk.run();
+}
+} // namespace walk
