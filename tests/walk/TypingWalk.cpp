@@ -13,6 +13,24 @@ namespace
 // The panel's curve display: 20 Hz to 20 kHz across x 74 to 910, 0 dB at y 90 (panel units).
 constexpr float plotLeft = 74.0f, plotRight = 910.0f, zeroDbY = 90.0f;
 
+// The share of pixels two grabs of one area have alike.
+double likeness (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || a.getBounds() != b.getBounds())
+        return 0.0;
+
+    int alike = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) < 24)
+                ++alike;
+        }
+
+    return (double) alike / (a.getWidth() * a.getHeight());
+}
+
 // Rows of the editor's menus are 21 units high below a border of 10; a separator takes 9.
 float rowCentre (int row, int separatorsAbove = 0) { return 10.0f + 21.0f * (float) row + 9.0f * (float) separatorsAbove + 10.5f; }
 
@@ -110,6 +128,19 @@ void TypingWalk::typeAValue()
     input.type ("100");
     input.key ("Return");
     EXPECT_TRUE (waitFor ([&] { return valueOf ("Low Freq") == 100.0; }, 5000)) << "LOW FREQ is " << host.parameterText ("Low Freq");
+
+    // A click elsewhere on the panel closes a field opened from the menu, as it closes one opened before any
+    // menu: the field's place over the knob looks as it did before it opened.
+    input.pumpFor (300);
+    const juce::Rectangle<int> fieldArea (at (96.0f, 236.0f + topBarHeight), at (176.0f, 258.0f + topBarHeight));
+    const auto closed = input.grabScreen (fieldArea);
+    ASSERT_TRUE (pickFromMenu (part ("low_freq"), true, rowCentre (2)));
+    const auto open = input.grabScreen (fieldArea);
+    input.click (at (270.0f, 400.0f)); // the bare plate between the LOW and MID sections
+    input.pumpFor (300);
+    const auto after = input.grabScreen (fieldArea);
+    EXPECT_LT (likeness (open, closed), 0.5) << "no field showed over LOW FREQ";
+    EXPECT_GT (likeness (after, closed), 0.9) << "the field stayed open after a click elsewhere";
 }
 
 void TypingWalk::typeFrequency()
