@@ -7,6 +7,7 @@
 #include "editor/PresetCommands.h"
 #include "engine/BrisalProcessor.h"
 #include "online/EditorLink.h"
+#include "ui/FocusKeeper.h"
 #include "ui/LookAndFeels.h"
 #include "ui/MenuLook.h"
 #include "ui/MenuTipWindow.h"
@@ -120,6 +121,8 @@ private:
     void refreshBrowser();
 
     BrisalProcessor& brisalProcessor;
+    // Sees the clicks on the editor and where the focus goes after them, for as long as the editor exists.
+    vemo::FocusKeeper focusKeeper { *this };
 
     vemo::MenuLook menuLook;
     vemo::TooltipLook tooltipLook;

@@ -140,7 +140,11 @@ ChooserDialog::ChooserDialog (ChooserLook& lookToUse, const Options& options, st
 
     // The file name is what a user types: the field holding it takes the keys, its name selected.
     if (auto* name = firstTextField (*browser))
+    {
         typeInto (*dialog, *name);
+        // The field would keep Escape to itself: it cancels the chooser, as it does everywhere else in it.
+        name->onEscapeKey = [this] { dialog->exitModalState (0); };
+    }
 }
 
 ChooserDialog::~ChooserDialog()

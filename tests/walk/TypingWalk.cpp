@@ -232,6 +232,12 @@ void TypingWalk::searchInAFreshEditor()
     shot ("browser_search");
     input.click (browserRow (0));
     EXPECT_TRUE (waitFor ([&] { return presetName() == "Bass - Growl"; }, 10000)) << "the first row found loaded " << presetName();
+
+    // Back to the flat Init for the parts after this one.
+    input.key ("Escape");
+    input.pumpFor (300);
+    ASSERT_TRUE (pickFromMenu (key ("menu"), false, rowCentre (MainMenuRow::initPreset)));
+    EXPECT_TRUE (waitFor ([&] { return presetName() == "Init"; }, 10000)) << presetName();
 }
 
 void TypingWalk::run()
@@ -240,9 +246,10 @@ void TypingWalk::run()
     ASSERT_TRUE (layout.isObject()) << BRISAL_LAYOUT_JSON;
 
     // Each part in an editor of its own, closed again after it, as a user opens and closes the window.
-    for (auto part : { &TypingWalk::typeAValue, &TypingWalk::typeFrequency, &TypingWalk::ctrlClickAfterAMenu,
-                       &TypingWalk::saveAsAfterAMenu, &TypingWalk::renameInTheBrowser, &TypingWalk::savePresetFile,
-                       &TypingWalk::searchInAFreshEditor })
+    // The search comes first: a fresh editor in a fresh process, before any menu.
+    for (auto part : { &TypingWalk::searchInAFreshEditor, &TypingWalk::typeAValue, &TypingWalk::typeFrequency,
+                       &TypingWalk::ctrlClickAfterAMenu, &TypingWalk::saveAsAfterAMenu, &TypingWalk::renameInTheBrowser,
+                       &TypingWalk::savePresetFile })
     {
         if (! openEditor())
             return;

@@ -1,0 +1,34 @@
+// Keeps the keyboard with what a click inside a window gave it to. A click into the window while the
+// native focus is elsewhere (with the host, or moved there by a window manager's click-to-focus) brings
+// the focus back only after the click has been handled, and JUCE then hands it to the component that had
+// it before, telling the clicked one nothing: typed keys go to the old one while the new one shows its
+// caret. The keeper sees such a hand-back and gives the focus back to what the click gave it to.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vemo
+{
+class FocusKeeper : private juce::MouseListener, private juce::FocusChangeListener
+{
+public:
+    /** window: the component whose clicks it watches (the editor). */
+    explicit FocusKeeper (juce::Component& window);
+    ~FocusKeeper() override;
+
+    /** How long after a click a hand-back can come: the native focus returns within a few events. */
+    static constexpr juce::uint32 handBackMs = 1000;
+
+private:
+    void mouseDown (const juce::MouseEvent&) override;
+    void globalFocusChanged (juce::Component* focused) override;
+    bool isInside (const juce::Component*) const;
+
+    juce::Component& window;
+    // The focus inside the window as last seen; what a click gave the focus to, what it took it from, when.
+    juce::WeakReference<juce::Component> settled, clicked, before;
+    juce::uint32 clickTime = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (FocusKeeper)
+};
+} // namespace vemo
