@@ -39,7 +39,8 @@ class TypingWalk : public WalkUser
 public:
     TypingWalk (WalkHost& h, WalkSetup& s) : WalkUser (h, s, "typing") {}
 
-    void run();
+    /** Every part at a window size of 100 % or 200 % (uiSize 4 of the main menu). */
+    void run (int sizeInMenu, float scale);
 
 private:
     juce::Point<int> curvePoint (double frequency)
@@ -95,7 +96,8 @@ private:
     {
         const bool opened = host.openEditor();
         EXPECT_TRUE (opened);
-        EXPECT_TRUE (waitFor ([&] { return host.editorArea().getWidth() == layoutWidth(); })) << host.editorArea().toString();
+        const auto width = juce::roundToInt ((float) layoutWidth() * windowScale);
+        EXPECT_TRUE (waitFor ([&] { return host.editorArea().getWidth() == width; })) << host.editorArea().toString();
         input.pumpFor (300);
         return opened;
     }
@@ -108,6 +110,14 @@ private:
     void renameInTheBrowser();
     void searchInAFreshEditor();
 
+    float windowScale = 1.0f;
+
+    // A grab for a person to look at, named with the window's size.
+    void look (const juce::String& name, juce::Rectangle<int> alsoShow = {})
+    {
+        shot (name + (windowScale > 1.0f ? "_200" : "_100"), alsoShow);
+    }
+
     juce::File presetsFolder() const { return WalkSetup::settingsFile().getParentDirectory().getChildFile ("Presets"); }
 };
 
@@ -117,7 +127,7 @@ void TypingWalk::typeAValue()
 
     // Escape cancels: the value stays.
     ASSERT_TRUE (pickFromMenu (part ("low_freq"), true, rowCentre (2))); // "Type a value…"
-    shot ("type_a_value");
+    look ("type_a_value");
     input.type ("150");
     input.key ("Escape");
     input.pumpFor (300);
@@ -147,7 +157,7 @@ void TypingWalk::typeFrequency()
 {
     // The MID band's menu: its name, Reset band, three widths, Solo band, a separator, Type frequency….
     ASSERT_TRUE (pickFromMenu (curvePoint (1000.0), true, rowCentre (6, 1)));
-    shot ("type_frequency");
+    look ("type_frequency");
     input.type ("2000");
     input.key ("Return");
     EXPECT_TRUE (waitFor ([&] { return std::abs (valueOf ("Mid Freq") - 2.0) < 0.01; }, 5000)) << "MID FREQ is " << host.parameterText ("Mid Freq");
@@ -158,7 +168,7 @@ void TypingWalk::ctrlClickAfterAMenu()
     openAndDismissAMenu();
     input.click (part ("high_gain"), 1, testx::XInput::ctrl);
     input.pumpFor (200);
-    shot ("ctrl_click");
+    look ("ctrl_click");
     input.type ("4");
     input.key ("Return");
     EXPECT_TRUE (waitFor ([&] { return valueOf ("High Gain") == 4.0; }, 5000)) << "HIGH GAIN is " << host.parameterText ("High Gain");
@@ -170,7 +180,7 @@ void TypingWalk::saveAsAfterAMenu()
     ASSERT_TRUE (pickFromMenu (part ("low_gain"), true, rowCentre (1)));
     input.click (key ("saveAs"));
     input.pumpFor (300);
-    shot ("save_as");
+    look ("save_as");
     input.type ("Mine");
     input.key ("Return");
     EXPECT_TRUE (waitFor ([&] { return presetName() == "Mine"; }, 10000)) << "the preset is " << presetName();
@@ -183,7 +193,7 @@ void TypingWalk::savePresetFile()
     ASSERT_TRUE (pickFromMenu (key ("menu"), false, rowCentre (MainMenuRow::savePresetFile)));
     const auto chooser = input.waitForNewTopLevel (known);
     ASSERT_NE (chooser, 0ul) << "no chooser";
-    shot ("save_preset_file", input.screenBounds (chooser));
+    look ("save_preset_file", input.screenBounds (chooser));
     input.type ("Mine File");
     input.key ("Return");
     const auto file = presetsFolder().getChildFile ("Mine File.brisal");
@@ -209,7 +219,7 @@ void TypingWalk::renameInTheBrowser()
     // The menu of a user preset: Load, Add to favourites, a separator, Edit category / tags..., Rename....
     const auto dialog = rowMenuDialog (rowCentre (3, 1), "browser_row_menu");
     ASSERT_NE (dialog, 0ul) << "no Rename dialog";
-    shot ("rename", input.screenBounds (dialog));
+    look ("rename", input.screenBounds (dialog));
     input.type ("Zero");
     input.key ("Return");
     const auto zero = presetsFolder().getChildFile ("Zero.brisal");
@@ -229,7 +239,7 @@ void TypingWalk::searchInAFreshEditor()
     input.click (inBrowser (28.0f + 200.0f, 58.0f + 17.0f));
     input.type ("growl");
     input.pumpFor (300);
-    shot ("browser_search");
+    look ("browser_search");
     input.click (browserRow (0));
     EXPECT_TRUE (waitFor ([&] { return presetName() == "Bass - Growl"; }, 10000)) << "the first row found loaded " << presetName();
 
@@ -240,10 +250,26 @@ void TypingWalk::searchInAFreshEditor()
     EXPECT_TRUE (waitFor ([&] { return presetName() == "Init"; }, 10000)) << presetName();
 }
 
-void TypingWalk::run()
+void TypingWalk::run (int sizeInMenu, float scale)
 {
     ASSERT_TRUE (input.isOpen()) << "no X display with XTest";
     ASSERT_TRUE (layout.isObject()) << BRISAL_LAYOUT_JSON;
+
+    // The window size is the instance's own: set once from the menu, every editor opens at it.
+    if (scale != windowScale)
+    {
+        if (! openEditor())
+            return;
+        pick ({ uiSize, sizeInMenu });
+        windowScale = scale;
+        const auto width = juce::roundToInt ((float) layoutWidth() * scale);
+        ASSERT_TRUE (waitFor ([&] { return host.editorArea().getWidth() == width; })) << host.editorArea().toString();
+        host.closeEditor();
+    }
+
+    // The user presets the parts make start from an empty folder.
+    presetsFolder().deleteRecursively();
+    presetsFolder().createDirectory();
 
     // Each part in an editor of its own, closed again after it, as a user opens and closes the window.
     // The search comes first: a fresh editor in a fresh process, before any menu.
@@ -263,6 +289,7 @@ void TypingWalk::run()
 void typeIntoWhatTheEditorOpens (WalkHost& host, WalkSetup& setup)
 {
     TypingWalk walk (host, setup);
-    walk.run();
+    walk.run (1, 1.0f);
+    walk.run (4, 2.0f);
 }
 } // namespace walk
