@@ -16,8 +16,9 @@ public:
     explicit FocusKeeper (juce::Component& window);
     ~FocusKeeper() override;
 
-    /** How long after a click a hand-back can come: the native focus returns within a few events. */
-    static constexpr juce::uint32 handBackMs = 1000;
+    /** How long after a click a hand-back can come: the native focus returns within the next few events,
+        and a user's own next step (a key that moves the focus) comes later than that. */
+    static constexpr juce::uint32 handBackMs = 500;
 
 private:
     void mouseDown (const juce::MouseEvent&) override;
