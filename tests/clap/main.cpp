@@ -14,6 +14,7 @@ int main (int argc, char** argv)
     TemporaryUserFolders folders;
     testsettings::writeQuietSettingsFile();
     testx::makeWindowManagerAtoms();
+    testx::answerXErrorsAsAHostDoes();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

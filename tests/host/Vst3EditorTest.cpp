@@ -25,6 +25,7 @@ struct EditorHostEnvironment : ::testing::Environment
     void SetUp() override
     {
         testx::makeWindowManagerAtoms();
+        testx::answerXErrorsAsAHostDoes();
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                    .getChildFile ("brisal-host-" + juce::String (juce::Time::currentTimeMillis()) + "-"
                                   + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdio>
+
 namespace testx
 {
 void makeWindowManagerAtoms()
@@ -27,5 +29,15 @@ void makeWindowManagerAtoms()
         XInternAtom (keptOpen, name, False);
 
     XSync (keptOpen, False);
+}
+
+void answerXErrorsAsAHostDoes()
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent* error)
+    {
+        std::fprintf (stderr, "X error %d on request %d.%d (resource 0x%lx), answered by the test host\n", (int) error->error_code,
+                      (int) error->request_code, (int) error->minor_code, (unsigned long) error->resourceid);
+        return 0;
+    });
 }
 } // namespace testx

@@ -9,4 +9,9 @@ namespace testx
 {
 /** Safe to call more than once; does nothing without an X display. */
 void makeWindowManagerAtoms();
+
+/** Answers X errors as a host's toolkit does: the error is written to stderr and the process goes on.
+    Without it Xlib's default handler ends the test process on the first error, such as a BadWindow that
+    JUCE's plug-in build meets when it looks at a window a window manager has just destroyed. */
+void answerXErrorsAsAHostDoes();
 } // namespace testx
