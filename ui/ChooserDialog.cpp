@@ -138,8 +138,9 @@ ChooserDialog::ChooserDialog (ChooserLook& lookToUse, const Options& options, st
                                  }),
                              false);
 
-    // The file name is what a user types: the field holding it takes the keys, its name selected.
-    if (auto* name = firstTextField (*browser))
+    // Saving, the file name is what a user types: the field holding it takes the keys, its name selected.
+    // Loading, a file is picked from the list, as before.
+    if (auto* name = browser->isSaveMode() ? firstTextField (*browser) : nullptr)
     {
         typeInto (*dialog, *name);
         // The field would keep Escape to itself: it cancels the chooser, as it does everywhere else in it.
