@@ -213,7 +213,6 @@ void ChooserDialog::askForNewFolder()
         answered.setVisible (false);
         makeFolder (answered.getTextEditorContents ("Folder Name"));
     });
-
 }
 
 void ChooserDialog::makeFolder (const juce::String& typedName)

@@ -132,7 +132,7 @@ public:
         std::uint32_t w = 0, h = 0;
         if (! editorOpen || ! gui->getSize (&plugin->plugin(), &w, &h))
             return {};
-        return { parent->screenPosition().x, parent->screenPosition().y, (int) w, (int) h };
+        return juce::Rectangle<int> ((int) w, (int) h).withPosition (parent->screenPosition());
     }
 
     juce::StringArray parameterNames() override

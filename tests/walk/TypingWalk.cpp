@@ -1,7 +1,9 @@
 // Typing into whatever the editor opens, as a user does it with real X input: the value field from the
 // control menu, the band menu and a Ctrl-click after a menu, the save plate after a menu, the preset file
 // chooser, the browser's Rename dialog and its search field in a fresh editor. Each field must take the
-// keys at the first attempt, with nothing clicked into first, however many menus came before.
+// keys at the first attempt, however many menus came before; a field that opens asking for text needs
+// no click into it first.
+#include "tests/support/PixelProbe.h"
 #include "tests/walk/WalkUser.h"
 
 #include <cmath>
@@ -23,16 +25,12 @@ double likeness (const juce::Image& a, const juce::Image& b)
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
         {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            if (std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) < 24)
+            if (pixels::difference (a.getPixelAt (x, y), b.getPixelAt (x, y)) < 12)
                 ++alike;
         }
 
     return (double) alike / (a.getWidth() * a.getHeight());
 }
-
-// Rows of the editor's menus are 21 units high below a border of 10; a separator takes 9.
-float rowCentre (int row, int separatorsAbove = 0) { return 10.0f + 21.0f * (float) row + 9.0f * (float) separatorsAbove + 10.5f; }
 
 class TypingWalk : public WalkUser
 {
@@ -54,7 +52,7 @@ private:
         return host.parameterText (parameterName).retainCharacters ("+-.0123456789").getDoubleValue();
     }
 
-    // Opens a menu with a click (a right-click, or a Ctrl-click) and clicks one of its rows, its centre given
+    // Opens a menu with a click (a right-click, or a left click on a key) and clicks one of its rows, its centre given
     // in the menu's units; false when no menu opened or the menu stayed.
     bool pickFromMenu (juce::Point<int> where, bool rightClick, float rowCentreY)
     {

@@ -360,7 +360,7 @@ void Walk::saveAsAndBrowser()
     input.pumpFor (300);
     shot ("browser_user_only");
 
-    auto dialog = rowMenuDialog (10.0f + 21.0f * 3.0f + 9.0f + 10.5f, "browser_row_menu"); // Rename...
+    auto dialog = rowMenuDialog (rowCentre (3, 1), "browser_row_menu"); // Rename...
     ASSERT_NE (dialog, 0ul) << "no rename dialog";
     // Into the name field, a little above the dialog's middle.
     const auto box = input.screenBounds (dialog);
@@ -374,7 +374,7 @@ void Walk::saveAsAndBrowser()
     EXPECT_TRUE (waitFor ([&] { return renamed.existsAsFile() && ! saved.existsAsFile(); })) << "not renamed";
     shot ("browser_renamed");
 
-    dialog = rowMenuDialog (10.0f + 21.0f * 4.0f + 9.0f + 10.5f, {}); // Delete...
+    dialog = rowMenuDialog (rowCentre (4, 1), {}); // Delete...
     ASSERT_NE (dialog, 0ul) << "no delete dialog";
     shot ("browser_delete", input.screenBounds (dialog));
     // "Delete" is the first of the two buttons at the bottom of the dialog.

@@ -64,6 +64,12 @@ enum MainMenuRow
 // (at most 6/7) and centred; rows of 38 units every 40 from y 140, starting at x 262; the filter keys.
 constexpr int browserWidth = 1610, browserHeight = 560, overlayMargin = 24;
 
+// The centre of a menu row in the menu's units: rows are 21 high below a border of 10; a separator takes 9.
+constexpr float rowCentre (int row, int separatorsAbove = 0)
+{
+    return 10.0f + 21.0f * (float) row + 9.0f * (float) separatorsAbove + 10.5f;
+}
+
 class WalkUser
 {
 public:
