@@ -2,7 +2,7 @@
 // thread of the host's own, the plug-in's view embedded in a host X11 window, and the host's main loop
 // running the plug-in's timers and descriptors.
 #include "tests/clap/ClapTestHost.h"
-#include "tests/clap/XWindowGrab.h"
+#include "tests/clap/XHostWindow.h"
 #include "tests/support/WindowManager.h"
 #include "tests/walk/WalkAudioLoop.h"
 #include "tests/walk/WalkHost.h"
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         // Before the module is loaded and reads its settings.
-        setup = std::make_unique<walk::WalkSetup> (tourSeen);
+        setup = std::make_unique<walk::WalkSetup>();
         plugin = std::make_unique<ClapInstance> (module(), host);
         host.runMainLoopOnce (plugin->plugin());
     }
@@ -55,6 +55,8 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
         do
         {
+            if (parent != nullptr)
+                parent->handleEvents();
             host.runMainLoopOnce (plugin->plugin());
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         } while (std::chrono::steady_clock::now() < end);
@@ -103,7 +105,7 @@ public:
 
         // A host window big enough for the largest size the walk picks (200 %).
         if (parent == nullptr)
-            parent = std::make_unique<XParentWindow> (2200, 1140);
+            parent = std::make_unique<XHostWindow> (2200, 1140);
 
         Window window {};
         window.api = windowApiX11;
@@ -176,13 +178,12 @@ public:
 
 protected:
     std::unique_ptr<walk::WalkSetup> setup;
-    bool tourSeen = false;
 
 private:
     TestHost host;
     std::unique_ptr<ClapInstance> plugin;
     const PluginGui* gui = nullptr;
-    std::unique_ptr<XParentWindow> parent;
+    std::unique_ptr<XHostWindow> parent;
     bool editorOpen = false;
     walk::WalkAudioLoop audio;
 };
@@ -194,26 +195,20 @@ TEST_F (ClapWalk, WalksTheWholeProductAsAUser)
 }
 
 // Typing into what the editor opens, once on the bare X server and once under a window manager, which
-// moves the keyboard focus its own way. A user who has seen the tour: it does not open with the editor.
+// moves the keyboard focus its own way. A new user: the tour opens with the first editor.
 class ClapTypedText : public ClapWalk
 {
-protected:
-    void SetUp() override
-    {
-        tourSeen = true;
-        ClapWalk::SetUp();
-    }
 };
 
 TEST_F (ClapTypedText, ReachesWhatTheEditorOpensWithoutAWindowManager)
 {
-    walk::typeIntoWhatTheEditorOpens (*this, *setup);
+    walk::typeIntoWhatTheEditorOpens (*this, *setup, "typing");
 }
 
 TEST_F (ClapTypedText, ReachesWhatTheEditorOpensUnderAWindowManager)
 {
     testx::WindowManager manager;
     ASSERT_TRUE (manager.isRunning()) << "openbox did not start";
-    walk::typeIntoWhatTheEditorOpens (*this, *setup);
+    walk::typeIntoWhatTheEditorOpens (*this, *setup, "typing_wm");
     closeEditor();
 }

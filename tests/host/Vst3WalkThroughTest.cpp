@@ -9,13 +9,36 @@ namespace
 {
 using namespace testhost;
 
+// The window a JUCE-based host shows a plug-in's editor in: a document window with the desktop's own title
+// bar, which a window manager decorates, places and focuses. Its native window is made once it has the
+// editor's size: one made at the document window's first size would, under a window manager, report that
+// size after the editor's and shrink the editor with it.
+class HostWindow : public juce::DocumentWindow
+{
+public:
+    explicit HostWindow (juce::AudioProcessorEditor& editor)
+        : juce::DocumentWindow ("Walk Host", juce::Colours::darkgrey, juce::DocumentWindow::closeButton | juce::DocumentWindow::minimiseButton)
+    {
+        removeFromDesktop();
+        setUsingNativeTitleBar (true);
+        setContentNonOwned (&editor, true);
+        setTopLeftPosition (0, 0);
+        addToDesktop();
+        setVisible (true);
+    }
+
+    ~HostWindow() override { clearContentComponent(); }
+
+    void closeButtonPressed() override {}
+};
+
 class Vst3Walk : public Vst3Fixture, public walk::WalkHost
 {
 protected:
     void SetUp() override
     {
         // Before the module is loaded and reads its settings.
-        setup = std::make_unique<walk::WalkSetup> (tourSeen);
+        setup = std::make_unique<walk::WalkSetup>();
         Vst3Fixture::SetUp();
     }
 
@@ -73,9 +96,7 @@ public:
         if (editor == nullptr)
             return false;
 
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
+        window = std::make_unique<HostWindow> (*editor);
         pumpMessages (300);
         return editor->getPeer() != nullptr;
     }
@@ -85,6 +106,7 @@ public:
         if (editor == nullptr)
             return;
 
+        window.reset();
         editor.reset();
         pumpMessages (200);
     }
@@ -140,10 +162,10 @@ public:
 
 protected:
     std::unique_ptr<walk::WalkSetup> setup;
-    bool tourSeen = false;
 
 private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
     walk::WalkAudioLoop audio;
 };
 } // namespace
@@ -154,26 +176,20 @@ TEST_F (Vst3Walk, WalksTheWholeProductAsAUser)
 }
 
 // Typing into what the editor opens, once on the bare X server and once under a window manager, which
-// moves the keyboard focus its own way. A user who has seen the tour: it does not open with the editor.
+// moves the keyboard focus its own way. A new user: the tour opens with the first editor.
 class Vst3TypedText : public Vst3Walk
 {
-protected:
-    void SetUp() override
-    {
-        tourSeen = true;
-        Vst3Walk::SetUp();
-    }
 };
 
 TEST_F (Vst3TypedText, ReachesWhatTheEditorOpensWithoutAWindowManager)
 {
-    walk::typeIntoWhatTheEditorOpens (*this, *setup);
+    walk::typeIntoWhatTheEditorOpens (*this, *setup, "typing");
 }
 
 TEST_F (Vst3TypedText, ReachesWhatTheEditorOpensUnderAWindowManager)
 {
     testx::WindowManager manager;
     ASSERT_TRUE (manager.isRunning()) << "openbox did not start";
-    walk::typeIntoWhatTheEditorOpens (*this, *setup);
+    walk::typeIntoWhatTheEditorOpens (*this, *setup, "typing_wm");
     closeEditor();
 }

@@ -77,6 +77,17 @@ void XInput::click (juce::Point<int> p, int button, int modifiers)
     pump (450);
 }
 
+void XInput::tap (juce::Point<int> p, int modifiers)
+{
+    moveTo (p);
+    holdModifiers (modifiers, true);
+    XTestFakeButtonEvent (asDisplay (display), 1, True, CurrentTime);
+    XTestFakeButtonEvent (asDisplay (display), 1, False, CurrentTime);
+    holdModifiers (modifiers, false);
+    settle();
+    pump (450);
+}
+
 void XInput::drag (juce::Point<int> from, juce::Point<int> to, int steps)
 {
     moveTo (from);

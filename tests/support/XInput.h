@@ -34,6 +34,9 @@ public:
     /** A click with the given modifier keys held around it. */
     void click (juce::Point<int> p, int button = 1, int modifiers = none);
     void rightClick (juce::Point<int> p) { click (p, 3); }
+    /** A click whose press and release reach the program together, as a touchpad's tap sends them, or as a
+        host whose main loop is busy reads a quick click. */
+    void tap (juce::Point<int> p, int modifiers = none);
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 12);
     /** Positive clicks turn the wheel up (away from the user). */
     void wheel (juce::Point<int> p, int clicks);

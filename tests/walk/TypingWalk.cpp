@@ -1,8 +1,9 @@
 // Typing into whatever the editor opens, as a user does it with real X input: the value field from the
-// control menu, the band menu and a Ctrl-click after a menu, the save plate after a menu, the preset file
-// chooser, the browser's Rename dialog and its search field in a fresh editor. Each field must take the
-// keys at the first attempt, however many menus came before; a field that opens asking for text needs
-// no click into it first.
+// control menu, the band menu and a Ctrl-click after a menu, the save plate after a menu picked or closed,
+// after the tour's SKIP and after a CANCEL, the preset file chooser, the browser's Rename dialog and its
+// search field in a fresh editor. Each field must take the keys at the first attempt, however many menus
+// came before; a field that opens asking for text needs no click into it first. The clicks that open a
+// field are taps: press and release reach the plug-in together, as from a touchpad or a busy host.
 #include "tests/support/PixelProbe.h"
 #include "tests/walk/WalkUser.h"
 
@@ -35,7 +36,7 @@ double likeness (const juce::Image& a, const juce::Image& b)
 class TypingWalk : public WalkUser
 {
 public:
-    TypingWalk (WalkHost& h, WalkSetup& s) : WalkUser (h, s, "typing") {}
+    TypingWalk (WalkHost& h, WalkSetup& s, const juce::String& shotPrefix) : WalkUser (h, s, shotPrefix) {}
 
     /** Every part at a window size of 100 % or 200 % (uiSize 4 of the main menu). */
     void run (int sizeInMenu, float scale);
@@ -104,11 +105,25 @@ private:
     void typeFrequency();
     void ctrlClickAfterAMenu();
     void saveAsAfterAMenu();
+    void saveAsAfterEscape();
+    void saveAsAfterSkip();
+    void saveAsAfterCancel();
     void savePresetFile();
     void renameInTheBrowser();
     void searchInAFreshEditor();
 
+    // SAVE AS, then the name typed over the one the plate offers and Return: the preset is saved under it.
+    void saveAsTyping (const juce::String& name);
+
+    // The tour's card for its first step (the curve display) in the view's units: SKIP at x 490..550,
+    // y 356..382. The panel's hotspot that opens the tour: the BRISAL lettering over the switch block.
+    juce::Point<int> tourSkip() { return at (520.0f, 369.0f); }
+    juce::Point<int> tourHotspot() { return at (778.0f, 237.0f + (float) topBarHeight); }
+    // The plate's CANCEL key, left of SAVE on the plate's bottom line.
+    juce::Point<int> plateCancel() { return inPlate (352.0f, 261.0f); }
+
     float windowScale = 1.0f;
+    bool tourTaken = false;
 
     // A grab for a person to look at, named with the window's size.
     void look (const juce::String& name, juce::Rectangle<int> alsoShow = {})
@@ -164,7 +179,7 @@ void TypingWalk::typeFrequency()
 void TypingWalk::ctrlClickAfterAMenu()
 {
     openAndDismissAMenu();
-    input.click (part ("high_gain"), 1, testx::XInput::ctrl);
+    input.tap (part ("high_gain"), testx::XInput::ctrl);
     input.pumpFor (200);
     look ("ctrl_click");
     input.type ("4");
@@ -172,17 +187,53 @@ void TypingWalk::ctrlClickAfterAMenu()
     EXPECT_TRUE (waitFor ([&] { return valueOf ("High Gain") == 4.0; }, 5000)) << "HIGH GAIN is " << host.parameterText ("High Gain");
 }
 
+void TypingWalk::saveAsTyping (const juce::String& name)
+{
+    input.tap (key ("saveAs"));
+    input.pumpFor (300);
+    look ("save_as_" + name.removeCharacters (" ").toLowerCase());
+    input.type (name);
+    input.key ("Return");
+    EXPECT_TRUE (waitFor ([&] { return presetName() == name; }, 10000)) << "saved as \"" << name << "\", the preset is " << presetName();
+    EXPECT_TRUE (presetsFolder().getChildFile (name + ".brisal").existsAsFile()) << name;
+}
+
 void TypingWalk::saveAsAfterAMenu()
 {
     // A menu closed by a choice: "Default (…)" of LOW GAIN.
     ASSERT_TRUE (pickFromMenu (part ("low_gain"), true, rowCentre (1)));
-    input.click (key ("saveAs"));
+    saveAsTyping ("Mine");
+}
+
+void TypingWalk::saveAsAfterEscape()
+{
+    openAndDismissAMenu();
+    saveAsTyping ("Typed Escape");
+}
+
+void TypingWalk::saveAsAfterSkip()
+{
+    // A new user's first editor shows the tour by itself; later the panel's hotspot opens it, no menu either way.
+    if (! tourTaken)
+        ASSERT_TRUE (settingBecomes ("quickTourSeen", "1")) << "no first-run tour";
+    else
+        input.tap (tourHotspot());
+    tourTaken = true;
+
     input.pumpFor (300);
-    look ("save_as");
-    input.type ("Mine");
-    input.key ("Return");
-    EXPECT_TRUE (waitFor ([&] { return presetName() == "Mine"; }, 10000)) << "the preset is " << presetName();
-    EXPECT_TRUE (presetsFolder().getChildFile ("Mine.brisal").existsAsFile());
+    look ("tour");
+    input.tap (tourSkip());
+    input.pumpFor (300);
+    saveAsTyping ("Typed Skip");
+}
+
+void TypingWalk::saveAsAfterCancel()
+{
+    input.tap (key ("saveAs"));
+    input.pumpFor (300);
+    input.tap (plateCancel());
+    input.pumpFor (300);
+    saveAsTyping ("Typed Cancel");
 }
 
 void TypingWalk::savePresetFile()
@@ -233,11 +284,16 @@ void TypingWalk::searchInAFreshEditor()
 {
     input.click (at (namePillCentreX, namePillCentreY));
     input.pumpFor (500);
-    // The search field, left of the filter keys at the browser's top.
-    input.click (inBrowser (28.0f + 200.0f, 58.0f + 17.0f));
-    input.type ("growl");
+    // The search field, left of the filter keys at the browser's top. Every letter counts: what the field
+    // holds goes to the clipboard, and a search that lost its first letters finds the same preset.
+    input.tap (inBrowser (28.0f + 200.0f, 58.0f + 17.0f));
+    const auto query = windowScale > 1.0f ? juce::String ("bass growl") : juce::String ("growl");
+    input.type (query);
     input.pumpFor (300);
     look ("browser_search");
+    input.key ("a", testx::XInput::ctrl);
+    input.key ("c", testx::XInput::ctrl);
+    EXPECT_EQ (clipboardText(), query) << "the search field did not get every letter";
     input.click (browserRow (0));
     EXPECT_TRUE (waitFor ([&] { return presetName() == "Bass - Growl"; }, 10000)) << "the first row found loaded " << presetName();
 
@@ -270,9 +326,10 @@ void TypingWalk::run (int sizeInMenu, float scale)
     presetsFolder().createDirectory();
 
     // Each part in an editor of its own, closed again after it, as a user opens and closes the window.
-    // The search comes first: a fresh editor in a fresh process, before any menu.
-    for (auto part : { &TypingWalk::searchInAFreshEditor, &TypingWalk::typeAValue, &TypingWalk::typeFrequency,
-                       &TypingWalk::ctrlClickAfterAMenu, &TypingWalk::saveAsAfterAMenu, &TypingWalk::renameInTheBrowser,
+    // A new user's first editor opens with the tour; the search comes next, before any menu.
+    for (auto part : { &TypingWalk::saveAsAfterSkip, &TypingWalk::searchInAFreshEditor, &TypingWalk::typeAValue,
+                       &TypingWalk::typeFrequency, &TypingWalk::ctrlClickAfterAMenu, &TypingWalk::saveAsAfterAMenu,
+                       &TypingWalk::saveAsAfterEscape, &TypingWalk::saveAsAfterCancel, &TypingWalk::renameInTheBrowser,
                        &TypingWalk::savePresetFile })
     {
         if (! openEditor())
@@ -284,9 +341,9 @@ void TypingWalk::run (int sizeInMenu, float scale)
 }
 } // namespace
 
-void typeIntoWhatTheEditorOpens (WalkHost& host, WalkSetup& setup)
+void typeIntoWhatTheEditorOpens (WalkHost& host, WalkSetup& setup, const juce::String& shotPrefix)
 {
-    TypingWalk walk (host, setup);
+    TypingWalk walk (host, setup, shotPrefix);
     walk.run (1, 1.0f);
     walk.run (4, 2.0f);
 }

@@ -55,8 +55,7 @@ public:
 class WalkSetup
 {
 public:
-    /** tourSeen: a user who has taken the first-run tour before, so that it does not open with the editor. */
-    explicit WalkSetup (bool tourSeen = false);
+    WalkSetup();
     ~WalkSetup();
 
     /** The settings file the module reads (under XDG_CONFIG_HOME) and one value in it. */
@@ -75,6 +74,7 @@ private:
 /** The walk: what a user does with the product, step by step, with what must hold after each step. */
 void walkThrough (WalkHost& host, WalkSetup& setup);
 
-/** Typing into every field and dialog the editor opens, each opened the way a user opens it. */
-void typeIntoWhatTheEditorOpens (WalkHost& host, WalkSetup& setup);
+/** Typing into every field and dialog the editor opens, each opened the way a user opens it; the grabs for a
+    person to look at are named with shotPrefix. */
+void typeIntoWhatTheEditorOpens (WalkHost& host, WalkSetup& setup, const juce::String& shotPrefix);
 } // namespace walk

@@ -28,19 +28,18 @@ juce::String WalkSetup::setting (const juce::String& key)
     return {};
 }
 
-WalkSetup::WalkSetup (bool tourSeen) : impl (std::make_unique<Impl>())
+WalkSetup::WalkSetup() : impl (std::make_unique<Impl>())
 {
     // A feed the manual check can reach without the network. It is not signed with the product's key,
     // so the check ends in the product's "could not check" message: that message is what the walk sees.
     impl->server.setDocument ("/feed.json", R"({"latest":"9.9.9","released":"2026-01-01","critical":false,"notes":["walk"]})");
 
-    // A user who has never opened the plug-in, unless told otherwise: the tour is not seen yet; no automatic check.
+    // A user who has never opened the plug-in: the tour is not seen yet; no automatic check.
     const auto file = settingsFile();
     file.getParentDirectory().createDirectory();
-    file.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                        "  <VALUE name=\"checkForUpdates\" val=\"0\"/>\n")
-                          + (tourSeen ? "  <VALUE name=\"quickTourSeen\" val=\"1\"/>\n" : "")
-                          + "  <VALUE name=\"updateUrl\" val=\"" + juce::String (impl->server.url ("/feed.json")) + "\"/>\n"
+    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                          "  <VALUE name=\"checkForUpdates\" val=\"0\"/>\n"
+                          "  <VALUE name=\"updateUrl\" val=\"" + juce::String (impl->server.url ("/feed.json")) + "\"/>\n"
                           "</PROPERTIES>\n");
 
     // The desktop's opener, replaced by one that writes down what it was asked to open.

@@ -201,13 +201,7 @@ void Walk::systemInfo()
 {
     pick ({ copySystemInfo });
 
-    // A second X client reads the clipboard while this host keeps its loop running.
-    juce::ChildProcess xclip;
-    ASSERT_TRUE (xclip.start (juce::StringArray { "xclip", "-o", "-selection", "clipboard" }));
-    // Its answer comes through this host's loop, so wait with the loop running and read it after.
-    const auto done = waitFor ([&] { return ! xclip.isRunning(); });
-    ASSERT_TRUE (done) << "xclip did not finish";
-    const auto report = xclip.readAllProcessOutput();
+    const auto report = clipboardText();
 
     const auto lines = juce::StringArray::fromLines (report);
     EXPECT_EQ (lines.size(), 9) << report;

@@ -274,6 +274,20 @@ protected:
         return 0;
     }
 
+    // What the X clipboard holds, read by a second X client while this host keeps its loop running (the
+    // answer comes through the loop); empty when nobody holds it.
+    juce::String clipboardText()
+    {
+        juce::ChildProcess xclip;
+        if (! xclip.start (juce::StringArray { "xclip", "-o", "-selection", "clipboard" }))
+        {
+            ADD_FAILURE() << "xclip did not start";
+            return {};
+        }
+        EXPECT_TRUE (waitFor ([&] { return ! xclip.isRunning(); })) << "xclip did not finish";
+        return xclip.readAllProcessOutput();
+    }
+
     // Escape closes the open menu and its sub-menus; the next click must not land on a menu still closing.
     void dismissMenus (unsigned long menu)
     {
