@@ -33,6 +33,22 @@ void FocusKeeper::mouseDown (const juce::MouseEvent& e)
     clickTime = juce::Time::getMillisecondCounter();
 }
 
+void FocusKeeper::mouseUp (const juce::MouseEvent& e)
+{
+    if (! isInside (e.eventComponent))
+        return;
+
+    // Called after the release has been handled: what it opened may have taken the focus. Focus that is
+    // with the component of before the click again came back to it unasked, and the press's choice stands.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (isInside (focused) && focused != before.get())
+    {
+        clicked = focused;
+        clickTime = juce::Time::getMillisecondCounter();
+    }
+}
+
 void FocusKeeper::globalFocusChanged (juce::Component* focused)
 {
     auto* target = clicked.get();

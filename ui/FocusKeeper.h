@@ -1,8 +1,10 @@
 // Keeps the keyboard with what a click inside a window gave it to. A click into the window while the
 // native focus is elsewhere (with the host, or moved there by a window manager's click-to-focus) brings
 // the focus back only after the click has been handled, and JUCE then hands it to the component that had
-// it before, telling the clicked one nothing: typed keys go to the old one while the new one shows its
-// caret. The keeper sees such a hand-back and gives the focus back to what the click gave it to.
+// it before, telling the new one nothing: typed keys go to the old one while the new one shows its caret.
+// The new one is what the press took, or what the release opened (a key that clicks on release opens a
+// field): a quick click's release is often handled before the focus comes back. The keeper sees such a
+// hand-back and gives the focus back to what the click gave it to.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,6 +24,7 @@ public:
 
 private:
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void globalFocusChanged (juce::Component* focused) override;
     bool isInside (const juce::Component*) const;
 
