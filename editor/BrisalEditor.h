@@ -8,6 +8,7 @@
 #include "engine/BrisalProcessor.h"
 #include "online/EditorLink.h"
 #include "ui/FocusKeeper.h"
+#include "ui/PendingInput.h"
 #include "ui/LookAndFeels.h"
 #include "ui/MenuLook.h"
 #include "ui/MenuTipWindow.h"
@@ -123,6 +124,8 @@ private:
     BrisalProcessor& brisalProcessor;
     // Sees the clicks on the editor and where the focus goes after them, for as long as the editor exists.
     vemo::FocusKeeper focusKeeper { *this };
+    // Hands over the input that JUCE's own reads left waiting, while the editor's windows take input.
+    vemo::PendingInput pendingInput;
 
     vemo::MenuLook menuLook;
     vemo::TooltipLook tooltipLook;
