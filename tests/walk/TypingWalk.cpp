@@ -229,10 +229,14 @@ void TypingWalk::saveAsAfterSkip()
 
 void TypingWalk::saveAsAfterCancel()
 {
+    // The plate's place as the panel shows it: CANCEL must leave it so.
+    const juce::Rectangle<int> plateArea (inPlate (0.0f, 0.0f), inPlate (480.0f, 296.0f));
+    const auto closed = input.grabScreen (plateArea);
     input.tap (key ("saveAs"));
     input.pumpFor (300);
     input.tap (plateCancel());
     input.pumpFor (300);
+    EXPECT_GT (likeness (input.grabScreen (plateArea), closed), 0.9) << "CANCEL left the plate open";
     saveAsTyping ("Typed Cancel");
 }
 
