@@ -1,6 +1,6 @@
 // Typing into whatever the editor opens, as a user does it with real X input: the value field from the
-// control menu, the band menu and a Ctrl-click after a menu, the save plate after a menu picked or closed,
-// after the tour's SKIP and after a CANCEL, the preset file chooser, the browser's Rename dialog and its
+// control menu, the band menu and a Ctrl-click after a menu, the save plate (SAVE AS, and SAVE for a factory
+// preset) after a menu picked or closed, after the tour's SKIP and after a CANCEL, the preset file chooser, the browser's Rename dialog and its
 // search field in a fresh editor. Each field must take the keys at the first attempt, however many menus
 // came before; a field that opens asking for text needs no click into it first. The clicks that open a
 // field are taps: press and release reach the plug-in together, as from a touchpad or a busy host.
@@ -105,6 +105,7 @@ private:
     void typeFrequency();
     void ctrlClickAfterAMenu();
     void saveAsAfterAMenu();
+    void saveAfterAMenu();
     void saveAsAfterEscape();
     void saveAsAfterSkip();
     void saveAsAfterCancel();
@@ -112,8 +113,10 @@ private:
     void renameInTheBrowser();
     void searchInAFreshEditor();
 
-    // SAVE AS, then the name typed over the one the plate offers and Return: the preset is saved under it.
-    void saveAsTyping (const juce::String& name);
+    // SAVE AS (or SAVE, which asks for a name for a factory preset), then the name typed over the one the
+    // plate offers and Return: the preset is saved under it.
+    void saveTyping (const char* keyName, const juce::String& name);
+    void saveAsTyping (const juce::String& name) { saveTyping ("saveAs", name); }
 
     // The tour's card for its first step (the curve display) in the view's units: SKIP at x 490..550,
     // y 356..382. The panel's hotspot that opens the tour: the BRISAL lettering over the switch block.
@@ -187,11 +190,11 @@ void TypingWalk::ctrlClickAfterAMenu()
     EXPECT_TRUE (waitFor ([&] { return valueOf ("High Gain") == 4.0; }, 5000)) << "HIGH GAIN is " << host.parameterText ("High Gain");
 }
 
-void TypingWalk::saveAsTyping (const juce::String& name)
+void TypingWalk::saveTyping (const char* keyName, const juce::String& name)
 {
-    input.tap (key ("saveAs"));
+    input.tap (key (keyName));
     input.pumpFor (300);
-    look ("save_as_" + name.removeCharacters (" ").toLowerCase());
+    look ("save_plate_" + name.removeCharacters (" ").toLowerCase());
     input.type (name);
     input.key ("Return");
     EXPECT_TRUE (waitFor ([&] { return presetName() == name; }, 10000)) << "saved as \"" << name << "\", the preset is " << presetName();
@@ -203,6 +206,13 @@ void TypingWalk::saveAsAfterAMenu()
     // A menu closed by a choice: "Default (…)" of LOW GAIN.
     ASSERT_TRUE (pickFromMenu (part ("low_gain"), true, rowCentre (1)));
     saveAsTyping ("Mine");
+}
+
+void TypingWalk::saveAfterAMenu()
+{
+    // The current preset is the factory's Init: SAVE asks for a name in the same plate.
+    ASSERT_TRUE (pickFromMenu (part ("low_gain"), true, rowCentre (1)));
+    saveTyping ("save", "Typed Save");
 }
 
 void TypingWalk::saveAsAfterEscape()
@@ -332,9 +342,9 @@ void TypingWalk::run (int sizeInMenu, float scale)
     // Each part in an editor of its own, closed again after it, as a user opens and closes the window.
     // A new user's first editor opens with the tour; the search comes next, before any menu.
     for (auto part : { &TypingWalk::saveAsAfterSkip, &TypingWalk::searchInAFreshEditor, &TypingWalk::typeAValue,
-                       &TypingWalk::typeFrequency, &TypingWalk::ctrlClickAfterAMenu, &TypingWalk::saveAsAfterAMenu,
-                       &TypingWalk::saveAsAfterEscape, &TypingWalk::saveAsAfterCancel, &TypingWalk::renameInTheBrowser,
-                       &TypingWalk::savePresetFile })
+                       &TypingWalk::typeFrequency, &TypingWalk::ctrlClickAfterAMenu, &TypingWalk::saveAfterAMenu,
+                       &TypingWalk::saveAsAfterAMenu, &TypingWalk::saveAsAfterEscape, &TypingWalk::saveAsAfterCancel,
+                       &TypingWalk::renameInTheBrowser, &TypingWalk::savePresetFile })
     {
         if (! openEditor())
             return;
