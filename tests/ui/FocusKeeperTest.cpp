@@ -11,9 +11,9 @@ namespace
 {
 // A panel that takes the keyboard, a field it can type into, and a key that opens a second field on
 // release, as the top bar's SAVE AS opens the save plate's name field.
-struct Window : juce::Component
+struct Editor : juce::Component
 {
-    Window()
+    Editor()
     {
         panel.setWantsKeyboardFocus (true);
         key.setWantsKeyboardFocus (false);
@@ -44,13 +44,13 @@ struct Window : juce::Component
 struct Case
 {
     const char* what;
-    juce::Component* (*clickOn) (Window&);
-    juce::TextEditor* (*takes) (Window&);
+    juce::Component* (*clickOn) (Editor&);
+    juce::TextEditor* (*takes) (Editor&);
 };
 
 const Case cases[] = {
-    { "a field the press takes", [] (Window& w) -> juce::Component* { return &w.field; }, [] (Window& w) { return &w.field; } },
-    { "a field the release opens", [] (Window& w) -> juce::Component* { return &w.key; }, [] (Window& w) { return &w.opened; } },
+    { "a field the press takes", [] (Editor& w) -> juce::Component* { return &w.field; }, [] (Editor& w) { return &w.field; } },
+    { "a field the release opens", [] (Editor& w) -> juce::Component* { return &w.key; }, [] (Editor& w) { return &w.opened; } },
 };
 } // namespace
 
@@ -59,7 +59,7 @@ TEST (FocusKeeper, WhatAClickGaveTheKeyboardToKeepsItWhenTheWindowGetsTheFocusBa
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        Window window;
+        Editor window;
         peerinput::ShownOnDesktop shown (window, 40, 40, juce::ComponentPeer::windowHasTitleBar);
         auto* peer = window.getPeer();
         ASSERT_NE (peer, nullptr);
@@ -84,4 +84,81 @@ TEST (FocusKeeper, WhatAClickGaveTheKeyboardToKeepsItWhenTheWindowGetsTheFocusBa
         peer->handleKeyPress (juce::KeyPress ('m', {}, 'm'));
         EXPECT_EQ (field.getText(), juce::String ("m"));
     }
+}
+
+// After every header that uses the words Xlib takes for its macros (None, KeyPress).
+#include <X11/Xlib.h>
+#undef KeyPress
+
+namespace
+{
+// A host's top-level window that the editor's window joins, on a connection of the test's own.
+struct HostTopLevel
+{
+    HostTopLevel()
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 40, 40, 300, 200, 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+    }
+
+    ~HostTopLevel()
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    // As a host does when the window manager offers it the focus: on its own window, not the plug-in's.
+    void takeTheFocus() const
+    {
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
+        XSync (display, False);
+    }
+
+    void movePointerTo (int x, int y) const
+    {
+        XWarpPointer (display, 0, window, 0, 0, 0, 0, x, y);
+        XSync (display, False);
+    }
+
+    Display* display = nullptr;
+    ::Window window = 0;
+};
+} // namespace
+
+TEST (FocusKeeper, AFieldAClickOpenedKeepsTheKeyboardWhenTheHostTakesTheFocusRightAfter)
+{
+    HostTopLevel host;
+    ASSERT_NE (host.display, nullptr);
+
+    Editor window;
+    window.setVisible (true);
+    window.addToDesktop (0, reinterpret_cast<void*> (host.window));
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return uitest::focus (window.panel) && peer->isFocused(); }, 8000));
+    pumpMessagesFor (200);
+
+    // The key opens the field on release; the host then takes the native focus to its own window while the
+    // pointer is still over the key.
+    const auto where = window.getLocalPoint (&window.key, window.key.getLocalBounds().getCentre());
+    host.movePointerTo (where.x, where.y);
+    peerinput::Pointer pointer (window);
+    pointer.move (where.toFloat());
+    pointer.press (where.toFloat());
+    pointer.release (where.toFloat());
+    ASSERT_TRUE (window.opened.hasKeyboardFocus (false));
+    host.takeTheFocus();
+
+    pumpMessagesFor (300);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return window.opened.hasKeyboardFocus (false) && peer->isFocused(); }, 2000))
+        << "the keyboard stayed with the host";
+    peer->handleKeyPress (juce::KeyPress ('m', {}, 'm'));
+    EXPECT_EQ (window.opened.getText(), juce::String ("m"));
+    window.removeFromDesktop();
 }
